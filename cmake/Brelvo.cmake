@@ -1,0 +1,50 @@
+# Shared build helpers.
+
+set(BRELVO_WARNINGS -Wall -Wextra)
+if(BRELVO_WERROR)
+  list(APPEND BRELVO_WARNINGS -Werror)
+endif()
+
+# brelvo_library(NAME DIR [DEPS ...]): every .cpp in DIR (not below it) makes the library;
+# a folder with headers only becomes an INTERFACE library.
+function(brelvo_library name dir)
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(deps ${ARGN})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${BRELVO_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${deps})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${deps})
+  endif()
+endfunction()
+
+# brelvo_tests(DIR LIBS ...): one GoogleTest executable per *Test.cpp in DIR.
+# Files named *StressTest.cpp carry the label "stress"; with BRELVO_STRESS_ONLY only they are built.
+function(brelvo_tests dir)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*Test.cpp)
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    string(FIND "${base}" "StressTest" is_stress)
+    if(BRELVO_STRESS_ONLY AND is_stress EQUAL -1)
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${dir})
+    string(REPLACE "/" "_" prefix "${rel}")
+    set(target test_${prefix}_${base})
+    add_executable(${target} ${src})
+    target_compile_options(${target} PRIVATE ${BRELVO_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    if(is_stress EQUAL -1)
+      set(labels unit)
+    else()
+      set(labels stress)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "BRELVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endfunction()
