@@ -1,0 +1,8 @@
+#pragma once
+
+// Base of the delay lines. Its one operation is a hook that does nothing here.
+class CircularBuffer {
+public:
+    virtual void Update() {}
+    virtual ~CircularBuffer() = default;
+};
