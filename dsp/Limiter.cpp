@@ -7,6 +7,7 @@ namespace {
 
 // True-peak and histogram modes: per-frame true peaks without keeping a growing loudness history.
 constexpr int kMeterMode = EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM;
+static_assert(kMeterMode == 113);
 
 double DbToFactor(double dB) noexcept { return std::exp(dB * 0.1151292546497); }
 double FactorToDb(double v) noexcept { return 8.685889638065037 * std::log(std::fabs(v)); }

@@ -12,8 +12,10 @@
 // Peak limiter base: runs a block frame by frame, measures each frame's true peak and lets the subclass turn
 // it into an envelope and a gain. The first five virtual operations keep this order.
 //
-// Only SetSampleRate and SetChannels may run while another thread is in ProcessBlock (the meter mutex keeps
-// them apart); every other setter must wait until the block is done.
+// Only SetChannels may run while another thread is in ProcessBlock: the meter mutex keeps the meter replacement
+// apart from the frame additions, and the block keeps the channel count it started with. SetSampleRate replaces
+// the meter the same way but also re-times the subclass's followers, so like every other setter it must wait
+// until the block is done.
 class Limiter {
 public:
     static constexpr int kMaxChannels = 8;  // one meter frame holds eight values

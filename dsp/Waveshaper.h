@@ -28,7 +28,7 @@ public:
     // Audio thread: shapes n samples of each channel in place; returns the channel count.
     int Process(double* const* ch, int n) noexcept;
 
-    // Measurements of the last Process, in dB.
+    // Owner's thread, between blocks: measurements of the last Process, in dB.
     double GetMinRatioDb() const noexcept;
     double GetPeakDb() const noexcept;
 

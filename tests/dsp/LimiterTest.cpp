@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -153,7 +155,7 @@ TEST(LimiterTest, MeasuresTruePeaksBetweenSamples)
     lim.SetCeiling(-1.0);
     Block b(1, 2048);
     for (int i = 0; i < b.Frames(); ++i) {
-        b.data[0][i] = std::sin(M_PI / 2.0 * i + M_PI / 4.0);
+        b.data[0][i] = std::sin(std::numbers::pi / 2.0 * i + std::numbers::pi / 4.0);
     }
     lim.ProcessBlock(b.Channels(), b.Frames());
     EXPECT_GT(lim.GetPeakDb(), -0.5) << "the inter-sample peak is seen, not just 0.707 (-3 dB)";
