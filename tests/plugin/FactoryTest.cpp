@@ -15,13 +15,14 @@ namespace {
 std::atomic<long> allocationsUntilFailure{-1};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Kept out of line: inlined into callers, GCC takes malloc/free here for a mismatch with new/delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
   if (allocationsUntilFailure.load() >= 0 && allocationsUntilFailure.fetch_sub(1) == 0) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace brelvo {
 namespace {
