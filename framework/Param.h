@@ -87,6 +87,7 @@ class Param {
   std::vector<std::string> texts;
   double defaultValue;
   std::atomic<double> value;
+  static_assert(std::atomic<double>::is_always_lock_free, "the audio thread reads values without locks");
 };
 
 }  // namespace brelvo

@@ -12,7 +12,7 @@
 
 namespace brelvo {
 
-class BrelvoZilk final : public PluginBase {
+class BrelvoZilk : public PluginBase {
  public:
   // Host thread that creates the instance, through CreatePluginInstance.
   explicit BrelvoZilk(const InstanceInfo& info);

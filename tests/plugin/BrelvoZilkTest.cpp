@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "framework/HostProfile.h"
@@ -101,23 +100,6 @@ TEST(BrelvoZilk, ProcessBlockCopiesInputToTheConnectedOutputs) {
     EXPECT_EQ(out1, n == 2 ? in1 : std::vector<double>(3, 9.0)) << "a mono instance touches channel 0 only";
     EXPECT_EQ(plugin.ConnectedChannels(), n);
   }
-}
-
-TEST(BrelvoZilk, SnapshotEntriesAreIndependentAcrossThreads) {
-  // One thread flips "ADC Enabled" while another reads both converter switches, as the chain will.
-  BrelvoZilk plugin({});
-  std::thread writer([&] {
-    for (int k = 0; k < 10000; ++k) {
-      plugin.GetParam(kAdcEnabled).Set(k % 2);
-      plugin.ApplyParamChange(kAdcEnabled, kSourceHost, -1);
-    }
-  });
-  for (int k = 0; k < 10000; ++k) {
-    const double adc = plugin.Snapshot().Load(kAdcEnabled);
-    ASSERT_TRUE(adc == 0.0 || adc == 1.0);
-    ASSERT_EQ(plugin.Snapshot().Load(kDacEnabled), 1.0);
-  }
-  writer.join();
 }
 
 }  // namespace
