@@ -1,0 +1,17 @@
+#pragma once
+// What a plug-in instance tells its host; a host adapter overrides what it forwards.
+
+namespace brelvo {
+
+class HostCallbacks {
+ public:
+  virtual ~HostCallbacks() = default;
+  // The plug-in changed a parameter itself (a link): thread of that change, possibly audio, so no blocking.
+  virtual void ParamChangedByPlugin(int /*index*/, double /*normalised*/) noexcept {}
+  // The reported latency changed: thread of the change.
+  virtual void LatencyChanged(int /*samples*/) noexcept {}
+  // The editor asks for a new window size: UI thread.
+  virtual void EditorResizeRequested(int /*width*/, int /*height*/) noexcept {}
+};
+
+}  // namespace brelvo

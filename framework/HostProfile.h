@@ -1,0 +1,46 @@
+#pragma once
+// Drives a plug-in instance the way a plug-in format's wrapper does, so deliverables and tests
+// choose a format's behaviour instead of rewriting it.
+
+#include <atomic>
+
+#include "framework/PluginBase.h"
+
+namespace brelvo {
+
+enum class HostFormat { Vst3, Vst2, Aax };
+
+class HostProfile {
+ public:
+  HostProfile(PluginBase& plugin, HostFormat format) : plugin(plugin), format(format) {}
+
+  HostFormat Format() const { return format; }
+
+  // Host thread, once after creation. VST3 and VST2 pass every default through ApplyParamChange
+  // (source 0) in index order, each followed by EditorParamChanged; AAX passes nothing.
+  void Initialise();
+
+  // Host thread: the connected channels before processing starts.
+  void SetChannelConnections(int nInputs, int nOutputs) { plugin.SetChannelConnections(nInputs, nOutputs); }
+
+  // Host thread: a new sample rate and block size, then ResetForSampleRate.
+  void SetSampleRateAndBlockSize(double sampleRate, int blockSize);
+
+  // A host change (automation, host controls): stores the value, then ApplyParamChange(index, 1,
+  // sampleOffset). Audio thread for VST3 (inside the block that carries it), host thread otherwise.
+  // An index the plug-in does not have is ignored.
+  void SetParamFromHost(int index, double normalised, int sampleOffset = -1);
+
+  // Audio thread: one host block. Resets first when no reset has happened yet; the AAX profile also
+  // raises the block size and resets when a block is longer than it.
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) noexcept;
+
+ private:
+  void Reset();
+
+  PluginBase& plugin;
+  const HostFormat format;
+  std::atomic<bool> resetDone{false};
+};
+
+}  // namespace brelvo
