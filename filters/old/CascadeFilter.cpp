@@ -1,0 +1,180 @@
+#include "filters/old/CascadeFilter.h"
+
+#include <algorithm>
+
+#include "filters/old/CpuFeatures.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <pmmintrin.h>
+#define DSPOLD_HAS_SSE3_PATH 1
+#else
+#define DSPOLD_HAS_SSE3_PATH 0
+#endif
+
+namespace DspOld {
+
+namespace {
+
+// Added in every stage to keep the recursion out of denormal numbers.
+constexpr double kDenormalOffset = 1e-25;
+// Also added to each stage's input in the two-channel path.
+constexpr double kInputOffset = 1e-18;
+
+constexpr int kStateSize = 4; // doubles per channel and stage
+
+// Direct form II, one channel: w = x + c1 w1 + c2 w2, y = b0 w + b1 w1 + b2 w2.
+struct DirectFormII {
+    static double step(const StageCoefficients& c, double* state, double x) noexcept
+    {
+        double& w1 = state[0];
+        double& w2 = state[1];
+        const double w = ((x + c.c1 * w1) + c.c2 * w2) + kDenormalOffset;
+        const double y = (c.b0 * w + c.b1 * w1) + c.b2 * w2;
+        w2 = w1;
+        w1 = w;
+        return y;
+    }
+};
+
+// Frame by frame, channel by channel, each sample through every stage of its channel.
+template <typename Form, typename Sample>
+void processGeneral(const Cascade& cascade, int numChannels, double* state, std::uint64_t frames,
+                    Sample* data, int skip) noexcept
+{
+    const CascadeStage* stages = cascade.stages();
+    const int numStages = cascade.numStages();
+    for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        double* channelState = state;
+        for (int channel = 0; channel < numChannels; ++channel) {
+            double x = static_cast<double>(*data);
+            for (int s = 0; s < numStages; ++s, channelState += kStateSize)
+                x = Form::step(stages[s].m_current, channelState, x);
+            *data++ = static_cast<Sample>(x);
+        }
+        data += skip;
+    }
+}
+
+#if DSPOLD_HAS_SSE3_PATH
+
+// The five coefficients of one stage, each broadcast into both lanes.
+struct PairCoefficients {
+    __m128d c1, c2, b0, b1, b2;
+};
+
+__attribute__((target("sse3"))) PairCoefficients broadcast(const StageCoefficients& c) noexcept
+{
+    return {_mm_loaddup_pd(&c.c1), _mm_loaddup_pd(&c.c2), _mm_loaddup_pd(&c.b0),
+            _mm_loaddup_pd(&c.b1), _mm_loaddup_pd(&c.b2)};
+}
+
+inline void advance(PairCoefficients& running, const PairCoefficients& step) noexcept
+{
+    running.c1 = _mm_add_pd(running.c1, step.c1);
+    running.c2 = _mm_add_pd(running.c2, step.c2);
+    running.b0 = _mm_add_pd(running.b0, step.b0);
+    running.b1 = _mm_add_pd(running.b1, step.b1);
+    running.b2 = _mm_add_pd(running.b2, step.b2);
+}
+
+// True once the running coefficients have arrived at the stage's current set. All five
+// are compared: a set-up that leaves c1 unchanged (a pass-through, a pole pair on the
+// imaginary axis) must still ramp its other coefficients instead of staying at the
+// previous set for ever.
+inline bool arrived(const PairCoefficients& running, const StageCoefficients& current) noexcept
+{
+    return _mm_cvtsd_f64(running.c1) == current.c1 && _mm_cvtsd_f64(running.c2) == current.c2 &&
+           _mm_cvtsd_f64(running.b0) == current.b0 && _mm_cvtsd_f64(running.b1) == current.b1 &&
+           _mm_cvtsd_f64(running.b2) == current.b2;
+}
+
+inline __m128d loadPair(const double* p) noexcept { return _mm_loadu_pd(p); }
+inline void storePair(double* p, __m128d v) noexcept { _mm_storeu_pd(p, v); }
+
+// Direct form II on a stereo pair, one channel per lane, ramping the coefficients
+// from the stage's previous set to its current set over the block.
+struct DirectFormIIPair {
+    template <typename Sample>
+    __attribute__((target("sse3"))) static void
+    processStage(CascadeStage& stage, double* state, std::uint64_t frames, Sample* data,
+                 double inverseFrames) noexcept
+    {
+        const StageCoefficients& current = stage.m_current;
+        StageCoefficients& previous = stage.m_previous;
+        const StageCoefficients step{(current.c1 - previous.c1) * inverseFrames,
+                                     (current.c2 - previous.c2) * inverseFrames,
+                                     (current.b0 - previous.b0) * inverseFrames,
+                                     (current.b1 - previous.b1) * inverseFrames,
+                                     (current.b2 - previous.b2) * inverseFrames};
+        const PairCoefficients stepPair = broadcast(step);
+        PairCoefficients c = broadcast(previous);
+
+        const __m128d inputOffset = _mm_set1_pd(kInputOffset);
+        const __m128d denormalOffset = _mm_set1_pd(kDenormalOffset);
+        __m128d w1 = _mm_loadu_pd(state);
+        __m128d w2 = _mm_loadu_pd(state + 2);
+        for (std::uint64_t frame = 0; frame < frames; ++frame, data += 2) {
+            if (!arrived(c, current))
+                advance(c, stepPair);
+            const __m128d x = loadPair(data);
+            const __m128d feedback = _mm_add_pd(_mm_mul_pd(c.c2, w2), _mm_mul_pd(c.c1, w1));
+            const __m128d w = _mm_add_pd(_mm_add_pd(_mm_add_pd(x, inputOffset), feedback), denormalOffset);
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(c.b2, w2), _mm_mul_pd(c.b1, w1)),
+                                         _mm_mul_pd(c.b0, w));
+            w2 = w1;
+            w1 = w;
+            storePair(data, y);
+        }
+        _mm_storeu_pd(state, w1);
+        _mm_storeu_pd(state + 2, w2);
+
+        previous = {_mm_cvtsd_f64(c.c1), _mm_cvtsd_f64(c.c2), _mm_cvtsd_f64(c.b0),
+                    _mm_cvtsd_f64(c.b1), _mm_cvtsd_f64(c.b2)};
+    }
+};
+
+// Stage by stage over the whole block, both channels at once. The state of one
+// stage's two channels sits together (2 x kStateSize doubles per stage).
+template <typename PairForm, typename Sample>
+void processTwoChannels(Cascade& cascade, double* state, std::uint64_t frames, Sample* data) noexcept
+{
+    const double inverseFrames = 1.0 / static_cast<double>(frames);
+    CascadeStage* stages = cascade.stages();
+    for (int s = 0; s < cascade.numStages(); ++s)
+        PairForm::processStage(stages[s], state + s * 2 * kStateSize, frames, data, inverseFrames);
+}
+
+#endif
+
+template <typename Form, typename PairForm, typename Sample>
+void run(Cascade& cascade, int numChannels, double* state, std::uint64_t frames, Sample* data,
+         int skip) noexcept
+{
+    if (frames == 0)
+        return;
+#if DSPOLD_HAS_SSE3_PATH
+    if (numChannels == 2 && cpuFeatures.sse3) {
+        processTwoChannels<PairForm>(cascade, state, frames, data);
+        return;
+    }
+#endif
+    processGeneral<Form>(cascade, numChannels, state, frames, data, skip);
+}
+
+} // namespace
+
+void CascadeFilter::process(std::uint64_t frames, double* data, int skip) noexcept
+{
+#if DSPOLD_HAS_SSE3_PATH
+    run<DirectFormII, DirectFormIIPair>(*this, m_numChannels, m_state, frames, data, skip);
+#else
+    run<DirectFormII, void>(*this, m_numChannels, m_state, frames, data, skip);
+#endif
+}
+
+void CascadeFilter::clear() noexcept
+{
+    std::fill(m_state, m_state + m_numChannels * m_numStages * kStateSize, 0.0);
+}
+
+} // namespace DspOld

@@ -1,0 +1,35 @@
+#pragma once
+
+// In-place filtering of interleaved sample frames through a cascade, with per-channel
+// state owned by the complete filter object.
+
+#include <cstdint>
+
+#include "filters/old/Cascade.h"
+
+namespace DspOld {
+
+class CascadeFilter : public virtual Cascade {
+public:
+    // Audio thread. Filters `frames` frames of numChannels() interleaved samples in
+    // place (direct form II); after each frame the position advances by `skip` further
+    // samples. Two channels on an SSE3 processor run side by side with a coefficient
+    // ramp from the previous set to the current set.
+    void process(std::uint64_t frames, double* data, int skip) noexcept;
+
+    // Audio thread. Zeroes the state of every channel and stage.
+    void clear() noexcept;
+
+    int numChannels() const noexcept { return m_numChannels; }
+
+protected:
+    CascadeFilter() = default;
+    ~CascadeFilter() = default;
+
+    // Four doubles per channel and stage, by channel then stage; the two-channel path
+    // groups them by stage instead (an object always takes the same path).
+    int m_numChannels = 0;
+    double* m_state = nullptr;
+};
+
+} // namespace DspOld
