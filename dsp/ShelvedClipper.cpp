@@ -3,6 +3,7 @@
 #include "dsp/Saturator.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace brelvo {
 
@@ -22,7 +23,7 @@ void ShelvedClipper::Process(double* x, int n) noexcept
 {
     if (n <= 0)
         return;
-    const auto frames = static_cast<unsigned long long>(n);
+    const auto frames = static_cast<std::uint64_t>(n);
     boostLow.process(frames, x, 0);
     boostMid.process(frames, x, 0);
     for (int i = 0; i < n; ++i) {
