@@ -1,0 +1,73 @@
+// Per-block cost of the converter models and the analog stage (512 samples per block).
+#include "dsp/Adc.h"
+#include "dsp/AnalogStage.h"
+#include "dsp/Dac.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int blockSize = 512;
+
+std::vector<double> Signal()
+{
+    std::vector<double> x(blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        x[i] = 0.7 * std::sin(0.031 * i);
+    return x;
+}
+
+// Argument: interpolation mode; 88.2 kHz chain down to 8 kHz (step 11.025).
+void BM_Adc(benchmark::State& state)
+{
+    brelvo::adc a;
+    a.setRates(88200, 8000);
+    a.setBitDepth(12);
+    a.setInterpolation(static_cast<int>(state.range(0)));
+    const std::vector<double> source = Signal();
+    std::vector<double> x = source;
+    for (auto _ : state) {
+        a.process(x.data(), blockSize);
+        benchmark::DoNotOptimize(x.data());
+        x = source;
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_Adc)->DenseRange(0, 3);
+
+void BM_Dac(benchmark::State& state)
+{
+    brelvo::dac d;
+    d.setBitDepth(16);
+    d.setNoiseLevel(3e-5);
+    std::vector<double> x = Signal();
+    for (auto _ : state) {
+        d.process(x.data(), blockSize);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_Dac);
+
+// Argument: model (0 saturator, 1 shelved clipper, 2 tube).
+void BM_AnalogStage(benchmark::State& state)
+{
+    brelvo::AnalogStage s;
+    s.SetSampleRate(88200);
+    s.SetColour(0.0);
+    s.SetModel(static_cast<int>(state.range(0)));
+    const std::vector<double> source = Signal();
+    std::vector<double> x = source;
+    for (auto _ : state) {
+        s.Process(x.data(), blockSize);
+        benchmark::DoNotOptimize(x.data());
+        x = source;
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_AnalogStage)->DenseRange(0, 2);
+
+} // namespace

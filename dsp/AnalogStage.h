@@ -1,0 +1,84 @@
+#pragma once
+
+#include "dsp/NoiseGenerator.h"
+#include "dsp/OnePoleFilter.h"
+#include "dsp/ShelvedClipper.h"
+#include "dsp/TubeModel.h"
+
+#include <atomic>
+
+namespace brelvo {
+
+// One channel of an analog input or output circuit: headroom, gain, saturation, hiss,
+// DC blocking, optional tone low-pass, make-up gain and a final hard clip. Measures the
+// block peak at the saturator's input for the meters.
+//
+// Settings and meter values are relaxed atomics, so any thread may write the settings or
+// read the meters. SetSampleRate and SetColour re-design filters and must not run while a
+// block is in progress.
+class AnalogStage {
+public:
+    enum Model { ModelSaturator = 0, ModelShelvedClipper = 1, ModelTube = 2 };
+
+    // Draws the component tolerance from the run-time library's generator.
+    AnalogStage() noexcept;
+
+    // Set-up, not while a block runs: designs every filter for the rate, clears their
+    // state and recomputes the make-up gain. A rate of 0 or less is ignored.
+    void SetSampleRate(int rate) noexcept;
+    // Any thread: stores the headroom in dB and recomputes the make-up gain.
+    void SetHeadroom(double dB) noexcept;
+    // Set-up, not while a block runs: re-designs the DC blockers and tone low-pass.
+    void SetColour(double amount) noexcept;
+
+    // Any thread.
+    void SetModel(int m) noexcept { model.store(m, std::memory_order_relaxed); }
+    void SetGain(double g) noexcept { gain.store(g, std::memory_order_relaxed); }
+    void SetHissOn(bool on) noexcept { hissOn.store(on, std::memory_order_relaxed); }
+    void SetBypass(bool on) noexcept { bypass.store(on, std::memory_order_relaxed); }
+    void SetHissLevel(double level) noexcept { hissLevel.store(level, std::memory_order_relaxed); }
+
+    // Any thread (the meters read these).
+    double GetBlockPeak() const noexcept { return blockPeak.load(std::memory_order_relaxed); }
+    double GetMakeUpGain() const noexcept { return makeUpGain.load(std::memory_order_relaxed); }
+
+    int GetModel() const noexcept { return model.load(std::memory_order_relaxed); }
+    double GetGain() const noexcept { return gain.load(std::memory_order_relaxed); }
+    bool GetHissOn() const noexcept { return hissOn.load(std::memory_order_relaxed); }
+    bool GetBypass() const noexcept { return bypass.load(std::memory_order_relaxed); }
+    double GetHissLevel() const noexcept { return hissLevel.load(std::memory_order_relaxed); }
+    double GetHeadroom() const noexcept { return headroom.load(std::memory_order_relaxed); }
+    double GetColour() const noexcept { return colour.load(std::memory_order_relaxed); }
+    int GetSampleRate() const noexcept { return sampleRate; }
+    double GetTolerance() const noexcept { return tolerance; }
+
+    // Audio thread. Processes n samples in place.
+    void Process(double* x, int n) noexcept;
+
+private:
+    void DesignToneFilters() noexcept;
+    void UpdateMakeUpGain() noexcept;
+    void SaturatorStep(double* x, int n, bool bypassed) noexcept;
+    void ShelvedClipperStep(double* x, int n, bool bypassed) noexcept;
+    void TubeStep(double* x, int n, bool bypassed) noexcept;
+
+    std::atomic<int> model{ModelSaturator};
+    int sampleRate = 44100;
+    std::atomic<bool> hissOn{true};
+    std::atomic<bool> bypass{false};
+    std::atomic<double> colour{0.0};
+    std::atomic<double> makeUpGain{1.0};
+    std::atomic<double> headroom{18.0};
+    double tolerance;
+    std::atomic<double> gain{1.0};
+    std::atomic<double> hissLevel{5.011872336273938e-06}; // -106 dB
+    std::atomic<double> blockPeak{0.0};
+    TubeModel tube;
+    ShelvedClipper shelvedClipper;
+    OnePoleFilter inputDcBlocker;
+    OnePoleFilter outputDcBlocker;
+    OnePoleFilter toneLowPass;
+    NoiseGenerator hiss;
+};
+
+} // namespace brelvo

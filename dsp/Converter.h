@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dsp/NoiseGenerator.h"
+#include "dsp/Resampler.h"
+#include "filters/old/ButterLowPass.h"
+
+#include <atomic>
+
+namespace brelvo {
+
+// Shared data of the converter models: anti-alias low-pass, quantiser with added noise,
+// resampler and their switches. adc and dac add no members; each picks its own steps.
+//
+// Settings written by the owner from any thread are relaxed atomics read once per block.
+// setRates re-designs the filter and must not run while a block is in progress.
+class converter {
+public:
+    // Audio thread. Processes n samples in place.
+    virtual void process(double* x, int n) noexcept = 0;
+
+    // Audio thread, or while no block runs. Host is the processing rate.
+    void setRates(int host, int target) noexcept;
+
+    // Any thread.
+    void setBitDepth(int bits) noexcept { bitDepth.store(bits, std::memory_order_relaxed); }
+    void setNoiseLevel(double level) noexcept { noiseLevel.store(level, std::memory_order_relaxed); }
+    void setNoiseOn(bool on) noexcept { noiseOn.store(on, std::memory_order_relaxed); }
+    void setInterpolation(int mode) noexcept { resampler.setMode(mode); }
+    void setAntiAliasOn(bool on) noexcept { antiAliasOn.store(on, std::memory_order_relaxed); }
+    void setBitReductionOn(bool on) noexcept { bitReductionOn.store(on, std::memory_order_relaxed); }
+    void setResampleOn(bool on) noexcept { resampleOn.store(on, std::memory_order_relaxed); }
+
+    int getBitDepth() const noexcept { return bitDepth.load(std::memory_order_relaxed); }
+    double getNoiseLevel() const noexcept { return noiseLevel.load(std::memory_order_relaxed); }
+    bool getNoiseOn() const noexcept { return noiseOn.load(std::memory_order_relaxed); }
+    int getInterpolation() const noexcept { return resampler.getMode(); }
+    bool getAntiAliasOn() const noexcept { return antiAliasOn.load(std::memory_order_relaxed); }
+    bool getBitReductionOn() const noexcept { return bitReductionOn.load(std::memory_order_relaxed); }
+    bool getResampleOn() const noexcept { return resampleOn.load(std::memory_order_relaxed); }
+
+    // Audio thread, or while no block runs.
+    double getCutoff() const noexcept { return cutoff; }
+    double getStep() const noexcept { return resampler.getStep(); }
+
+protected:
+    explicit converter(bool noiseOnAtStart) noexcept;
+    // Not virtual: owners keep and delete each model through its own type.
+    ~converter() = default;
+
+    // Audio thread: the steps the models combine.
+    void antiAlias(double* x, int n) noexcept;
+    void reduceBits(double* x, int n) noexcept;
+    void resample(double* x, int n) noexcept;
+
+private:
+    DspOld::ButterLowPass<6, 1> antiAliasFilter;
+    // False until setRates finds a cut-off strictly between 0 and half the rate: at or
+    // above it the design has poles on or outside the unit circle, and there is nothing
+    // to remove anyway.
+    bool antiAliasUsable = false;
+    double cutoff = 0.0;
+    NoiseGenerator noise;
+    std::atomic<int> bitDepth{24};
+    std::atomic<double> noiseLevel{1.0};
+    std::atomic<bool> noiseOn;
+    Resampler resampler;
+    std::atomic<bool> antiAliasOn{true};
+    std::atomic<bool> bitReductionOn{true};
+    std::atomic<bool> resampleOn{true};
+};
+
+} // namespace brelvo

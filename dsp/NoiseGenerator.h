@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace brelvo {
+
+// Cheap xor/add noise shared by the converters (dither) and the analog stages (hiss).
+// Every generator starts from the same seeds and is never reseeded, so all objects
+// with noise on add the same sequence.
+class NoiseGenerator {
+public:
+    // Audio thread. Adds level-scaled noise to n samples; n <= 0 consumes nothing.
+    void AddTo(double* x, int n, double level) noexcept
+    {
+        const double d = static_cast<double>(scale) * level;
+        for (int i = 0; i < n; ++i) {
+            word1 ^= word2;
+            x[i] = x[i] + word2 * d;
+            // Wrapping 32-bit addition, done unsigned to stay well defined.
+            word2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(word2)
+                                              + static_cast<std::uint32_t>(word1));
+        }
+    }
+
+private:
+    float scale = 4.656612873077393e-10f; // 2^-31: a signed word maps to [-1, 1)
+    std::int32_t word1 = 0x67452301;
+    std::int32_t word2 = static_cast<std::int32_t>(0xefcdab89u);
+};
+
+} // namespace brelvo
+

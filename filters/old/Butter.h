@@ -1,0 +1,16 @@
+#pragma once
+
+#include "filters/old/FilterSpec.h"
+#include "filters/old/Prototype.h"
+
+namespace DspOld {
+
+// Butterworth analog low-pass prototype: poles evenly spaced on the left half of the
+// unit circle, every zero at infinity.
+class Butter : public Prototype {
+public:
+    // Setup thread. Reads only the order; the layout must hold that many roots.
+    void design(const FilterSpec& spec) noexcept;
+};
+
+} // namespace DspOld

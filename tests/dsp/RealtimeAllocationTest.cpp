@@ -1,0 +1,129 @@
+// The audio-thread entry points of the converters and the analog stage must never
+// allocate. This executable replaces the global allocation functions to count calls.
+#include "dsp/Adc.h"
+#include "dsp/AnalogStage.h"
+#include "dsp/Dac.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<long> allocations{0};
+
+void* Allocate(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t align)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace brelvo {
+namespace {
+
+std::vector<double> Signal(int n)
+{
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i)
+        x[i] = 0.8 * std::sin(0.05 * i) + 0.3 * std::sin(1.3 * i);
+    return x;
+}
+
+// Runs several blocks of odd sizes and returns how many allocations they made.
+template <typename Process>
+long AllocationsIn(Process&& process)
+{
+    std::vector<double> x = Signal(4096); // allocated before counting
+    const long before = allocations.load();
+    for (int n : {512, 1, 2, 3, 0, 441, 64, 1000})
+        process(x.data(), n);
+    return allocations.load() - before;
+}
+
+TEST(RealtimeAllocation, CounterSeesAllocations)
+{
+    const long before = allocations.load();
+    auto* p = new std::vector<double>(10);
+    delete p;
+    EXPECT_GE(allocations.load() - before, 2);
+}
+
+TEST(RealtimeAllocation, AdcInEveryInterpolationMode)
+{
+    const int rateCases[][2] = {{44100, 4000}, {88200, 32000}, {44100, 44100}};
+    for (int mode : {0, 1, 2, 3, 7}) {
+        for (const auto& rates : rateCases) {
+            adc a;
+            a.setRates(rates[0], rates[1]);
+            a.setInterpolation(mode);
+            a.setBitDepth(8);
+            a.setNoiseOn(true);
+            EXPECT_EQ(AllocationsIn([&](double* x, int n) { a.process(x, n); }), 0)
+                << "mode " << mode << " at " << rates[0] << " / " << rates[1];
+        }
+    }
+}
+
+TEST(RealtimeAllocation, Dac)
+{
+    dac d;
+    d.setBitDepth(12);
+    EXPECT_EQ(AllocationsIn([&](double* x, int n) { d.process(x, n); }), 0);
+}
+
+TEST(RealtimeAllocation, AnalogStageInEveryModel)
+{
+    for (int model : {0, 1, 2, 5}) {
+        for (bool bypass : {false, true}) {
+            AnalogStage s;
+            s.SetSampleRate(96000);
+            s.SetColour(0.3);
+            s.SetGain(2.0);
+            s.SetModel(model);
+            s.SetBypass(bypass);
+            EXPECT_EQ(AllocationsIn([&](double* x, int n) { s.Process(x, n); }), 0)
+                << "model " << model << (bypass ? " bypassed" : "");
+        }
+    }
+}
+
+} // namespace
+} // namespace brelvo
