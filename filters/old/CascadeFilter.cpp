@@ -113,9 +113,13 @@ struct DirectFormIIPair {
         const __m128d denormalOffset = _mm_set1_pd(kDenormalOffset);
         __m128d w1 = _mm_loadu_pd(state);
         __m128d w2 = _mm_loadu_pd(state + 2);
+        // Once arrived, the running set stays put for the rest of the block.
+        bool ramping = !arrived(c, current);
         for (std::uint64_t frame = 0; frame < frames; ++frame, data += 2) {
-            if (!arrived(c, current))
+            if (ramping) {
                 advance(c, stepPair);
+                ramping = !arrived(c, current);
+            }
             const __m128d x = loadPair(data);
             const __m128d feedback = _mm_add_pd(_mm_mul_pd(c.c2, w2), _mm_mul_pd(c.c1, w1));
             const __m128d w = _mm_add_pd(_mm_add_pd(_mm_add_pd(x, inputOffset), feedback), denormalOffset);
