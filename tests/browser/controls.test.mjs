@@ -75,6 +75,21 @@ describe('dragging', () => {
     await page.close();
   });
 
+  test('a touch drag moves the control like a mouse drag', async () => {
+    const page = await described({ hasTouch: true });
+    const box = await page.locator('#output-gain').boundingBox();
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    const cdp = await page.context().newCDPSession(page);
+    const touch = (type, at) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: at ? [{ x, y: at }] : [] });
+    await touch('touchStart', y);
+    for (let i = 1; i <= 4; ++i) await touch('touchMove', y - (box.height / 4) * i);
+    await touch('touchEnd');
+    near(await valueOf(page, 15), 0.625, 'one height upwards by touch', 1e-6);
+    assert.equal(await page.evaluate(() => GetControlByParamId(15)[0].isCaptured()), false, 'released');
+    await page.close();
+  });
+
   test('a drag with another button than the primary leaves the value alone', async () => {
     const page = await described();
     const box = await page.locator('#dither-level').boundingBox();

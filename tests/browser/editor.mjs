@@ -109,11 +109,11 @@ export async function startUp(page, values = params.map((p) => normalize(p.id, p
 }
 
 // Opens the page in a new tab. Options: width/height, colorScheme, bridge (default true: a fake
-// IPlugSendMsg that records), clock (install fake timers), beforeLoad (script text run by the
+// IPlugSendMsg that records), clock (install fake timers), hasTouch, beforeLoad (script text run by the
 // page before DOMContentLoaded, after its own scripts).
 export async function openEditor(browser, options = {}) {
-  const { width = 800, height = width * 3 / 4, colorScheme = 'light', bridge = true, clock = false } = options;
-  const page = await browser.newPage({ viewport: { width, height }, colorScheme });
+  const { width = 800, height = width * 3 / 4, colorScheme = 'light', bridge = true, clock = false, hasTouch = false } = options;
+  const page = await browser.newPage({ viewport: { width, height }, colorScheme, hasTouch });
   const state = { requests: [], errors: [], console: [] };
   page.on('request', (request) => state.requests.push(request.url()));
   page.on('pageerror', (error) => state.errors.push(error.message));
