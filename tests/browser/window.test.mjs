@@ -117,6 +117,8 @@ const light = { theme: 'light', border: 'rgb(200, 200, 200)', logo: ['none', '1'
 describe('colour scheme', () => {
   test('opened dark it is dark; the system turning light turns it light live', async () => {
     const page = await openEditor(browser, { colorScheme: 'dark' });
+    const knobFill = await page.evaluate(() => getComputedStyle(document.querySelector('.knob-body circle')).fill);
+    assert.equal(knobFill, 'rgb(33, 37, 41)', 'dark from the first frame, no fade from the light scheme');
     await startUp(page);
     assert.deepEqual(await schemeState(page, 'dark'), dark);
     await page.emulateMedia({ colorScheme: 'light' });
