@@ -8,6 +8,21 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
+// A page whose fake clock stands just after one of the meters' 1 dB decay steps, both meters at
+// rest: the next step is 100 ms away, so a level set now shows unchanged for that long.
+async function meterPage() {
+  const page = await openEditor(browser, { clock: true });
+  await page.clock.pauseAt(Date.now() + 1000);
+  await run(page, calls.meter(0, 3));
+  await run(page, calls.meter(1, 3));
+  for (let i = 0; i < 200 && (await page.evaluate(() => GetControlByMessageId(0)[0].getValue())) === 0; ++i) {
+    await page.clock.runFor(1);
+  }
+  await page.clock.runFor(3700);
+  assert.deepEqual(await page.evaluate(() => [0, 1].map((tag) => GetControlByMessageId(tag)[0].getValue())), [-37, -37]);
+  return page;
+}
+
 // The header texts of the lit cells of a meter row.
 function lit(page, id) {
   return page.evaluate((rowId) => {
@@ -27,7 +42,7 @@ describe('segment meters', () => {
   ];
   for (const { level, lights, why } of levels) {
     test(`${level} dB: ${why}`, async () => {
-      const page = await openEditor(browser, { clock: true });
+      const page = await meterPage();
       await run(page, calls.meter(0, level));
       await page.clock.runFor(20);
       assert.deepEqual(await lit(page, 'meter-in'), lights);
@@ -36,7 +51,7 @@ describe('segment meters', () => {
   }
 
   test('tag 0 moves only the input meter, tag 1 only the output meter, other tags nothing', async () => {
-    const page = await openEditor(browser, { clock: true });
+    const page = await meterPage();
     await run(page, calls.meter(1, -20));
     await run(page, calls.meter(7, 0));
     await page.clock.runFor(20);
@@ -49,20 +64,21 @@ describe('segment meters', () => {
     await page.close();
   });
 
-  test('it falls at 10 dB/s and the last cell goes dark between 3.6 s and 3.7 s after +3 dB', async () => {
-    const page = await openEditor(browser, { clock: true });
+  test('it falls at 10 dB/s and the last cell goes dark 3.7 s after +3 dB', async () => {
+    // Checks fall half-way between decay steps: cells are redrawn within 10 ms of a step.
+    const page = await meterPage();
     await run(page, calls.meter(0, 3));
-    await page.clock.runFor(1000);
+    await page.clock.runFor(1050);
     assert.deepEqual(await lit(page, 'meter-in'), ['-36', '-30', '-24', '-18', '-15', '-12'], 'held at -10 dB after 1 s');
-    await page.clock.runFor(2590);
-    assert.deepEqual(await lit(page, 'meter-in'), ['-36'], 'still lit at 3.59 s');
-    await page.clock.runFor(120);
-    assert.deepEqual(await lit(page, 'meter-in'), [], 'dark at 3.71 s');
+    await page.clock.runFor(2600);
+    assert.deepEqual(await lit(page, 'meter-in'), ['-36'], 'still lit at 3.65 s');
+    await page.clock.runFor(100);
+    assert.deepEqual(await lit(page, 'meter-in'), [], 'dark at 3.75 s');
     await page.close();
   });
 
   test('a steady level every 50 ms shows steadily; a louder one is taken at once', async () => {
-    const page = await openEditor(browser, { clock: true });
+    const page = await meterPage();
     for (let i = 0; i < 40; ++i) {
       await run(page, calls.meter(0, -14));
       await page.clock.runFor(50);
