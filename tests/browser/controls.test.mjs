@@ -224,3 +224,58 @@ describe('clicking and choosing', () => {
     });
   }
 });
+
+describe('what the page\'s own markup does not use', () => {
+  test('conversion curves of every display type, and their inverses', async () => {
+    const page = await openEditor(browser);
+    const rows = await page.evaluate(() => [0, 1, 3, 4, 5, 6].map((displayType) => {
+      const control = new iControl('input-gain', { id: 99, min: 10, max: 1000, default: 10, step: 1, displayType, label: '' });
+      const x = control.fromNormalized(0.25);
+      return [displayType, x, control.toNormalized(x)];
+    }));
+    const expected = {
+      0: 10 + 990 * 0.25, // linear
+      1: 10 * Math.pow(100, 0.25), // exponential: min x (max/min)^v
+      3: 10 + Math.sqrt(0.25) * 990, // squared
+      4: 10 + 0.25 ** 2 * 990, // square root
+      5: 10 + 0.25 ** 0.3 * 990, // cubed uses exponent 0.3, not 1/3
+      6: 10 + 0.25 ** 3 * 990, // cube root
+    };
+    for (const [displayType, x, back] of rows) {
+      near(x, expected[displayType], `display type ${displayType}`, 1e-9);
+      near(back, 0.25, `display type ${displayType} back`, 1e-9);
+    }
+    await page.close();
+  });
+
+  test('a vertical fader preset by data attributes, and a needle meter', async () => {
+    const markup = `
+      const fader = document.createElement('div');
+      fader.id = 'test-fader';
+      Object.assign(fader.dataset, { paramid: '30', controltype: 'vertical-fader', min: '0', max: '10', default: '5', step: '1' });
+      fader.style.cssText = 'position:absolute;left:10px;top:100px;width:40px;height:200px';
+      fader.innerHTML = '<div class="cursor" style="height:20px;width:40px;background:red"></div>';
+      const box = document.createElement('input');
+      box.id = 'test-fader-val';
+      const needle = document.createElement('div');
+      needle.id = 'test-vu';
+      Object.assign(needle.dataset, { messageid: '2', controltype: 'vumeter', ticks: '-20, -10, 0, 3' });
+      document.body.append(fader, box, needle);`;
+    const page = await openEditor(browser, { beforeLoad: markup });
+    assert.equal(await page.inputValue('#test-fader-val'), '5', 'the preset default shows at once');
+    await drag(page, '#test-fader', [-50]);
+    near(await valueOf(page, 30), 0.75, 'a quarter of the fader\'s height at gearing 0.5 is a quarter of the range', 1e-6);
+    assert.equal(await page.inputValue('#test-fader-val'), '8');
+    assert.equal(await page.evaluate(() => document.querySelector('#test-fader .cursor').style.transform),
+      'translate(0px, -135px)');
+
+    await run(page, calls.meter(2, 0));
+    const transform = await page.evaluate(() => document.querySelector('#test-vu svg g:nth-of-type(2)').getAttribute('transform'));
+    const angle = Math.atan((400 / 1.5 - 200) / 220) * 180 / Math.PI;
+    const turned = Number(/rotate\((.+)\)$/.exec(transform)[1]);
+    near(turned, angle, 'needle angle at 0 dB', 1e-9);
+    assert.equal(await page.locator('#test-vu text').count(), 4);
+    assert.equal(await page.locator('#test-vu .label-alert').textContent(), '3');
+    await page.close();
+  });
+});
