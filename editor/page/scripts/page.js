@@ -90,10 +90,12 @@ function AddResizeHandle() {
     handle.setPointerCapture(event.pointerId);
     handle.addEventListener("pointermove", follow);
   });
-  handle.addEventListener("pointerup", (event) => {
-    handle.removeEventListener("pointermove", follow);
-    if (handle.hasPointerCapture(event.pointerId)) handle.releasePointerCapture(event.pointerId);
-  });
+  for (const type of ["pointerup", "pointercancel"]) {
+    handle.addEventListener(type, (event) => {
+      handle.removeEventListener("pointermove", follow);
+      if (handle.hasPointerCapture(event.pointerId)) handle.releasePointerCapture(event.pointerId);
+    });
+  }
   document.body.appendChild(handle);
 }
 
