@@ -2,7 +2,8 @@
 
 // Butterworth filters: analog prototype -> bilinear transform -> cascade of biquads.
 // The set-ups are shared by every maximum order; PoleFilter sizes the storage by its
-// template arguments, so a set-up never allocates and may run once per sample.
+// template arguments, so a set-up never allocates or locks and may run on the audio
+// thread, once per sample during a glide.
 
 #include "filters/ButterworthPrototypes.h"
 #include "filters/Cascade.h"

@@ -11,7 +11,9 @@
 
 namespace Dsp::RBJ {
 
-// What every RBJ design shares: one stage, which is the design itself.
+// What every RBJ design shares: one stage, which is the design itself. Every setup() and
+// setParams() may run on any thread that owns the filter, the audio thread included: they
+// neither allocate nor lock (a glide runs one per sample).
 class DesignBase : public Biquad {
 public:
     static constexpr int kMaxStages = 1;
