@@ -106,6 +106,26 @@ TEST(FilterBandTest, SetUpCallsMakeItTheHighShelf)
               1 / std::abs(band.GetDesign(FilterBand::DetectorSet, 13, 0).getResponse(f)));
 }
 
+// The emphasis pair: a shelf at +g followed by one at -g gives the signal back once both glides
+// are over (their responses are exact inverses; the denormal guards add about 1e-8).
+TEST(FilterBandTest, OppositeShelvesCancel)
+{
+    for (double dB : {4.0, 6.0, 15.0}) {
+        FilterBand pre;
+        FilterBand de;
+        SetUpHighShelf(pre, 192000, 3500, dB);
+        SetUpHighShelf(de, 192000, 3500, -dB);
+        Stereo s(8192);
+        const Stereo input(8192);
+        pre.Process(s.Channels(), s.frames);
+        de.Process(s.Channels(), s.frames);
+        for (int i = 4096; i < 8192; ++i) {
+            ASSERT_NEAR(s.left[i], input.left[i], 1e-6) << dB << " dB at " << i;
+            ASSERT_NEAR(s.right[i], input.right[i], 1e-6) << dB << " dB at " << i;
+        }
+    }
+}
+
 TEST(FilterBandTest, BypassStillAppliesPendingValues)
 {
     FilterBand band;
