@@ -78,7 +78,8 @@ public:
     // The Q or slope value, or kNoValue when the selected kind's design reads none.
     double GetSlope() const noexcept;
     // Any thread but the audio thread (it may wait for a re-design to finish). The selected
-    // kind's channel-0 response at a frequency in Hz: main set, or detector set inverted.
+    // kind's channel-0 response at a frequency in Hz: main set, or detector set inverted; it
+    // shows a set-up once that set-up has reached the designs.
     double GetMagnitude(double hz, bool inverted) const noexcept;
 
     // Owner's thread, for inspection while no block runs: the design of a set, kind and channel.
