@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -18,6 +19,9 @@ constexpr std::array<double, 3> kCoefficients8x{0.05574868081130205, 0.243051195
 constexpr std::array<double, 2> kCoefficients16x{0.10717745346023573, 0.5309143535450456};
 
 constexpr int kDefaultBlockSize = 512;
+
+// Keeps 16 x block size within int, the type of every sample count below.
+constexpr int kMaxBlockSize = std::numeric_limits<int>::max() / 16;
 
 } // namespace
 
@@ -47,21 +51,21 @@ void OversampleChain::DownStages::Reset() noexcept
     x16.Reset();
 }
 
-OversampleChain::OversampleChain(int factorIndex, bool blockMode, int inputChannels, int outputChannels)
-    : blockMode(blockMode),
-      inputChannels(std::max(inputChannels, 0)),
-      outputChannels(std::max(outputChannels, 0)),
-      callbackInputs(this->inputChannels, nullptr),
-      callbackOutputs(this->outputChannels, nullptr),
-      upStages(this->inputChannels),
-      downStages(this->outputChannels)
+OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount)
+    : blockMode(blockModeOn),
+      inputChannels(std::max(inputCount, 0)),
+      outputChannels(std::max(outputCount, 0)),
+      callbackInputs(inputChannels, nullptr),
+      callbackOutputs(outputChannels, nullptr),
+      upStages(inputChannels),
+      downStages(outputChannels)
 {
     for (int slot = 0; slot < kRates; ++slot)
     {
-        upPointers[slot].assign(this->inputChannels, nullptr);
-        downPointers[slot].assign(this->outputChannels, nullptr);
+        upPointers[slot].assign(inputChannels, nullptr);
+        downPointers[slot].assign(outputChannels, nullptr);
     }
-    SetFactor(factorIndex);
+    SetFactor(initialFactorIndex);
     Prepare(kDefaultBlockSize);
 }
 
@@ -97,7 +101,7 @@ void OversampleChain::Reserve(int maxFactorIndex, int maxBlockSize)
 int OversampleChain::FramesPerChannel(int blockSize) const noexcept
 {
     // A block of 0 frames would leave Run no piece size to work with.
-    return blockMode ? std::max(blockSize, 1) : 1;
+    return blockMode ? std::clamp(blockSize, 1, kMaxBlockSize) : 1;
 }
 
 void OversampleChain::Grow(int maxFactor, int frames)

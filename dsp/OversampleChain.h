@@ -12,7 +12,6 @@
 
 #include <array>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 class OversampleChain
@@ -67,9 +66,9 @@ public:
     void SetFactor(int factorIndex);
 
     // Owner's thread (the audio thread when the host's block size changes). Lays the
-    // buffers out for blocks of up to `blockSize` frames and zeroes every stage's
-    // memories. Allocates only beyond what Reserve set aside; throws std::bad_alloc with
-    // the chain unchanged when memory runs out.
+    // buffers out for blocks of up to `blockSize` frames (at least 1) and zeroes every
+    // stage's memories. Allocates only beyond what Reserve set aside; throws
+    // std::bad_alloc with the chain unchanged when memory runs out.
     void Prepare(int blockSize);
 
     // Setup thread. Sets aside buffer memory for factor indices up to `maxFactorIndex`
@@ -111,7 +110,7 @@ private:
     static constexpr int RateOfSlot(int slot) { return 2 << slot; }
 
     int FramesPerChannel(int blockSize) const noexcept;
-    void Grow(int factor, int frames);
+    void Grow(int maxFactor, int frames);
     void Layout() noexcept;
     void RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount,
                   int outputCount, BlockCallback callback) noexcept;

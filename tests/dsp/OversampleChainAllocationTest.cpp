@@ -13,10 +13,13 @@
 namespace {
 
 std::atomic<long> allocations{0};
+std::atomic<bool> outOfMemory{false};  // makes every allocation fail while set
 
 void* Allocate(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    if (outOfMemory.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -125,6 +128,36 @@ TEST(OversampleChainAllocationTest, WithoutReserveARaisedFactorAllocates)
     const AllocationCounter counter;
     chain.SetFactor(2);
     EXPECT_GT(counter.Count(), 0);
+}
+
+TEST(OversampleChainAllocationTest, FailedAllocationLeavesTheChainAsItWas)
+{
+    OversampleChain chain(1, true, 2, 2);
+    OversampleChain continuous(1, true, 2, 2);
+    chain.Prepare(64);
+    continuous.Prepare(64);
+    Stereo first(64), expected(200), actual(200);
+    chain.Run(first.pointers, first.pointers, 64, 2, 2, {&Identity, nullptr});
+    Stereo again(64);
+    continuous.Run(again.pointers, again.pointers, 64, 2, 2, {&Identity, nullptr});
+
+    outOfMemory = true;
+    EXPECT_THROW(chain.SetFactor(4), std::bad_alloc);
+    EXPECT_THROW(chain.Prepare(100000), std::bad_alloc);
+    EXPECT_THROW(chain.Reserve(4, 100000), std::bad_alloc);
+    outOfMemory = false;
+
+    // Still 2x, prepared for 64 frames, memories where the first block left them.
+    int calls = 0;
+    auto counting = [&](double* const* in, double* const* out, int frames) {
+        ++calls;
+        Identity(nullptr, in, out, frames);
+    };
+    chain.Run(actual.pointers, actual.pointers, 200, 2, 2, counting);
+    continuous.Run(expected.pointers, expected.pointers, 200, 2, 2, {&Identity, nullptr});
+    EXPECT_EQ(calls, 8) << "four pieces of at most 64 frames, two slices each";
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.right, expected.right);
 }
 
 } // namespace
