@@ -210,6 +210,15 @@ TEST_F(Render, ErrorsSayWhatIsWrongAndLeaveNothingBehind) {
   }
 }
 
+TEST_F(Render, AnEmptyFileGivesAnEmptyFile) {
+  const std::string in = Make("empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.0);
+  const CommandResult r = Run(in + " " + Path("out.wav"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Audio a = Read(Path("out.wav"));
+  EXPECT_EQ(a.info.frames, 0);
+  EXPECT_EQ(a.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+}
+
 TEST_F(Render, ReplacesAnExistingOutputOnlyOnSuccess) {
   const std::string in = Make("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 0.1);
   std::ofstream(Path("out.flac")) << "previous result";
