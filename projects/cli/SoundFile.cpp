@@ -87,6 +87,8 @@ SoundFileWriter::SoundFileWriter(const std::string& path_, int format, int chann
     throw FileError(Cat("cannot write ", path, ": ", reason));
   }
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // The float formats' PEAK chunk carries the time of writing: without it, equal renders are equal files.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 SoundFileWriter::~SoundFileWriter() {

@@ -120,6 +120,7 @@ TEST_F(Render, KeepsTheFormatRateChannelsAndLengthOfEveryReadableFile) {
 TEST_F(Render, TwoRendersOfOneFileAreBitIdentical) {
   const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 1.0);
   ASSERT_EQ(Run(in + " " + Path("one.wav")).exitCode, 0);
+  sleep(1);  // a time stamp in the file would differ now
   ASSERT_EQ(Run(in + " " + Path("two.wav")).exitCode, 0);
   EXPECT_EQ(Bytes(Path("one.wav")), Bytes(Path("two.wav")));
 }
