@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/StateFraming.h"
 #include "plugin/BrelvoZilk.h"
 
 namespace brelvo {
@@ -275,6 +276,31 @@ TEST(StateChunk, MalformedTextsChangeNothingAndTakeTheFailurePath) {
     const ByteChunk chunk = ChunkOf(text);
     EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size()) << why << ": the position is returned as on success";
     ExpectFailedRestore(plugin, before, why);
+  }
+}
+
+TEST(StateChunk, EachFramingRoundTrips) {
+  BrelvoZilk writer({});
+  writer.GetParam(kLinkIoGain).Set(0);
+  writer.GetParam(kOutputGain).Set(-7.5);
+  writer.GetParam(kDacBitDepth).Set(6);
+  const auto written = Values(writer);
+  const auto bytes = [](const ByteChunk& c) { return std::vector<std::uint8_t>(c.Data(), c.Data() + c.Size()); };
+
+  ByteChunk aaxChunk, vst3Stream, vst2Chunk;
+  ASSERT_TRUE(aax::SaveChunk(writer, kAaxChunkId, aaxChunk));
+  vst3::SaveState(writer, true, vst3Stream);
+  vst2::SaveChunk(writer, vst2Chunk);
+  EXPECT_EQ(vst3Stream.Size(), aaxChunk.Size() + 4);
+  EXPECT_EQ(vst2Chunk.Size(), aaxChunk.Size() + 8);
+
+  RecordingZilk a, b, c;
+  EXPECT_TRUE(aax::RestoreChunk(a, kAaxChunkId, bytes(aaxChunk)));
+  EXPECT_EQ(vst3::RestoreState(b, bytes(vst3Stream)), std::optional<bool>(true));
+  EXPECT_TRUE(vst2::RestoreChunk(c, bytes(vst2Chunk)));
+  for (const RecordingZilk* r : {&a, &b, &c}) {
+    EXPECT_EQ(Values(*r), written);
+    EXPECT_EQ(r->applied.size(), std::size_t{kNumParams});
   }
 }
 
