@@ -1,0 +1,42 @@
+#pragma once
+
+// Halves the sample rate of one channel: the polyphase half-band decimator that
+// mirrors HalfBandUpsampler. Of each pair of input samples the later one enters the
+// even path and the earlier one the odd path; the output is the mean of the paths.
+
+#include "dsp/HalfBandPaths.h"
+
+#include <array>
+
+template <int N>
+class HalfBandDownsampler
+{
+public:
+    // Any thread. Coefficients are fixed for the stage's life; memories start at zero.
+    explicit HalfBandDownsampler(const std::array<double, N>& coefficients) noexcept
+        : paths(coefficients)
+    {
+    }
+
+    // Owner's thread (serialised with Process). Zeroes every section's memories.
+    void Reset() noexcept { paths.Reset(); }
+
+    // Audio thread. Turns 2n samples of `in` into n samples of `out`. `out` may be `in`
+    // itself: each output sample is written after the pair it comes from was read.
+    void Process(const double* in, double* out, int n) noexcept
+    {
+        using Pair = typename HalfBandPaths<N>::Pair;
+        // A local copy lets the compiler keep the memories in registers: stores to
+        // `out` could otherwise alias them.
+        HalfBandPaths<N> local = paths;
+        for (int i = 0; i < n; ++i)
+        {
+            const Pair pair = local.Step(Pair{in[2 * i + 1], in[2 * i]});
+            out[i] = 0.5 * (pair[0] + pair[1]);
+        }
+        paths = local;
+    }
+
+private:
+    HalfBandPaths<N> paths;
+};
