@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -62,14 +64,26 @@ std::string Params(std::initializer_list<std::string> entries) {
   return text + R"(],"version":"1.0.3"})";
 }
 
-void ExpectEveryParameterNotifiedOnRestore(const RecordingZilk& plugin) {
-  ASSERT_EQ(plugin.applied.size(), std::size_t{kNumParams});
-  ASSERT_EQ(plugin.editor.size(), std::size_t{kNumParams});
+// Every parameter once with source 2 in index order; the only other calls are the links' own changes.
+void ExpectEveryParameterNotifiedOnRestore(const RecordingZilk& plugin, const std::string& why = "") {
+  std::vector<RecordingZilk::Call> restored;
+  for (const auto& call : plugin.applied) {
+    if (call.source == kSourceRestore) {
+      restored.push_back(call);
+    } else {
+      EXPECT_EQ(call, (RecordingZilk::Call{kOutputGain, kSourceEditor, -1})) << why << ": only a link changes more";
+    }
+  }
+  ASSERT_EQ(restored.size(), std::size_t{kNumParams}) << why;
+  ASSERT_EQ(plugin.editor.size(), std::size_t{kNumParams}) << why;
   for (int i = 0; i < kNumParams; ++i) {
-    EXPECT_EQ(plugin.applied[i], (RecordingZilk::Call{i, kSourceRestore, -1}));
-    EXPECT_EQ(plugin.editor[i], (RecordingZilk::Call{i, kSourceRestore, 0}));
+    EXPECT_EQ(restored[i], (RecordingZilk::Call{i, kSourceRestore, -1})) << why;
+    EXPECT_EQ(plugin.editor[i], (RecordingZilk::Call{i, kSourceRestore, 0})) << why;
   }
 }
+
+// The I/O gain link mirrors the input gain into the output gain: the negated gain, up to rounding.
+constexpr double kLinkTolerance = 1e-12;
 
 void ExpectFailedRestore(const RecordingZilk& plugin, const std::vector<double>& before, const std::string& why) {
   EXPECT_EQ(Values(plugin), before) << why << ": a failed restore changes no parameter";
@@ -130,6 +144,40 @@ TEST(StateChunk, WriteThenReadRestoresEveryValueAndNotifiesAll26) {
   ExpectEveryParameterNotifiedOnRestore(reader);
   for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(reader.Snapshot().Load(i), written[i]) << "the change handler ran for " << i;
   EXPECT_FALSE(reader.GetPreset(0).filled);
+}
+
+TEST(StateChunk, TheIoGainLinkOverwritesTheRestoredOutputGain) {
+  struct Case {
+    const char* why;
+    double link, input, output;
+    double expectedOutput;
+  };
+  const Case cases[] = {
+      {"link on: the output gain becomes the negated input gain", 1, 6, 3, -6},
+      {"link on, written under the link: the same value", 1, -4.5, 4.5, 4.5},
+      {"link off: the output gain as written", 0, 6, 3, 3},
+  };
+  for (const Case& c : cases) {
+    BrelvoZilk writer({});
+    writer.GetParam(kLinkIoGain).Set(c.link);
+    writer.GetParam(kInputGain).Set(c.input);
+    writer.GetParam(kOutputGain).Set(c.output);
+    ByteChunk chunk;
+    writer.WriteStateChunk(chunk);
+
+    RecordingZilk reader;
+    EXPECT_EQ(reader.ReadStateChunk(chunk, 0), chunk.Size()) << c.why;
+    EXPECT_EQ(reader.GetParam(kInputGain).Value(), c.input) << c.why;
+    EXPECT_NEAR(reader.GetParam(kOutputGain).Value(), c.expectedOutput, kLinkTolerance) << c.why;
+    for (int ch = 0; ch < 2; ++ch) {
+      EXPECT_NEAR(reader.OutputStage(ch).GetGain(), std::exp(c.expectedOutput * 0.1151292546497), 1e-12)
+          << c.why << ": the output stages use the value the parameter shows";
+    }
+    ExpectEveryParameterNotifiedOnRestore(reader, c.why);
+    const auto linkCalls = std::count_if(reader.applied.begin(), reader.applied.end(),
+                                         [](const auto& call) { return call.source == kSourceEditor; });
+    EXPECT_EQ(linkCalls, c.link != 0 ? 2 : 0) << c.why << ": the link runs for index 11 and again for index 25";
+  }
 }
 
 TEST(StateChunk, NoRoomForTheLengthGivesMinusOneAndFillsThePresetSlotOnce) {
@@ -236,8 +284,11 @@ TEST(StateChunk, EntriesAreRoundedClampedAndMatchedByExactName) {
     EXPECT_EQ(plugin.ReadStateChunk(chunk, 0), chunk.Size()) << c.why;
     auto expected = Defaults();
     for (const auto& [index, value] : c.changed) expected[index] = value;
-    EXPECT_EQ(Values(plugin), expected) << c.why;
-    EXPECT_EQ(plugin.applied.size(), std::size_t{kNumParams}) << c.why;
+    auto values = Values(plugin);
+    EXPECT_NEAR(values[kOutputGain], -expected[kInputGain], kLinkTolerance) << c.why << ": the I/O gain link is on";
+    values[kOutputGain] = expected[kOutputGain] = 0;
+    EXPECT_EQ(values, expected) << c.why;
+    ExpectEveryParameterNotifiedOnRestore(plugin, c.why);
     EXPECT_FALSE(plugin.GetPreset(0).filled) << c.why;
   }
 }
@@ -300,7 +351,7 @@ TEST(StateChunk, EachFramingRoundTrips) {
   EXPECT_TRUE(vst2::RestoreChunk(c, bytes(vst2Chunk)));
   for (const RecordingZilk* r : {&a, &b, &c}) {
     EXPECT_EQ(Values(*r), written);
-    EXPECT_EQ(r->applied.size(), std::size_t{kNumParams});
+    ExpectEveryParameterNotifiedOnRestore(*r);
   }
 }
 
