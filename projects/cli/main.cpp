@@ -42,6 +42,12 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->type_name("NAME=VALUE");
   render->add_option("--block", renderOptions.blockSize, "Frames per host block")->default_val(512);
+  render->add_option("--state", renderOptions.state,
+                     "Restore this state first (a state chunk, a VST3 state or a VST2 chunk); --set applies after it")
+      ->type_name("FILE");
+  render->add_option("--save-state", renderOptions.saveState,
+                     "Save the state after the settings as a state chunk (written once the render succeeds)")
+      ->type_name("FILE");
   render->add_option("--format", renderOptions.format,
                      "Output format instead of the input's: wav, aiff or flac, optionally -16, -24, -32 or -float");
 
