@@ -2,6 +2,7 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/state/state.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -147,11 +148,59 @@ std::string HostedInstance::SaveStateText() {
   return result;
 }
 
-void HostedInstance::RestoreStateText(const std::string& text) {
+void HostedInstance::RestoreStateText(const std::string& text, bool withPortValues) {
   LilvState* state = lilv_state_new_from_string(host.World(), host.Urids().MapFeature(), text.c_str());
   if (state == nullptr) throw std::runtime_error("state text does not parse");
-  lilv_state_restore(state, instance, SetPortValue, this, 0, features.data());
+  lilv_state_restore(state, instance, withPortValues ? SetPortValue : nullptr, this, 0, features.data());
   lilv_state_free(state);
+}
+
+namespace {
+
+struct PropertyCollector {
+  UridMap* urids;
+  std::vector<HostedInstance::StoredProperty>* stored;
+};
+
+struct PropertyOffer {
+  UridMap* urids;
+  const HostedInstance::StoredProperty* property;
+};
+
+const LV2_State_Interface* StateInterface(LilvInstance* instance) {
+  const auto* iface =
+      static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+  if (iface == nullptr) throw std::runtime_error("no state interface");
+  return iface;
+}
+
+}  // namespace
+
+int HostedInstance::SaveProperties(std::vector<StoredProperty>& stored) {
+  PropertyCollector collector{&host.Urids(), &stored};
+  const auto store = [](LV2_State_Handle h, std::uint32_t key, const void* value, std::size_t size,
+                        std::uint32_t type, std::uint32_t flags) {
+    auto& c = *static_cast<PropertyCollector*>(h);
+    const auto* bytes = static_cast<const std::uint8_t*>(value);
+    c.stored->push_back({c.urids->Unmap(key), c.urids->Unmap(type), flags, {bytes, bytes + size}});
+    return LV2_STATE_SUCCESS;
+  };
+  return StateInterface(instance)->save(lilv_instance_get_handle(instance), store, &collector,
+                                        LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+}
+
+int HostedInstance::RestoreProperty(const StoredProperty& property) {
+  PropertyOffer offer{&host.Urids(), &property};
+  const auto retrieve = [](LV2_State_Handle h, std::uint32_t key, std::size_t* size, std::uint32_t* type,
+                           std::uint32_t* flags) -> const void* {
+    auto& o = *static_cast<PropertyOffer*>(h);
+    if (key != o.urids->Map(o.property->key.c_str())) return nullptr;
+    *size = o.property->bytes.size();
+    *type = o.urids->Map(o.property->type.c_str());
+    *flags = o.property->flags;
+    return o.property->bytes.data();
+  };
+  return StateInterface(instance)->restore(lilv_instance_get_handle(instance), retrieve, &offer, 0, features.data());
 }
 
 }  // namespace brelvo::lv2test

@@ -80,8 +80,19 @@ class HostedInstance {
   // Saves through lilv (port values and the plug-in's own properties), written out as Turtle and
   // read back, so it passes the same path as a saved session.
   std::string SaveStateText();
-  // Restores a state text: the plug-in's properties, then the port values.
-  void RestoreStateText(const std::string& text);
+  // Restores a state text: the plug-in's properties, then (unless told not to) the port values.
+  void RestoreStateText(const std::string& text, bool withPortValues = true);
+
+  // The plug-in's state interface called directly: every property it stores, and a restore that
+  // offers exactly one property.
+  struct StoredProperty {
+    std::string key;
+    std::string type;
+    std::uint32_t flags = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  int SaveProperties(std::vector<StoredProperty>& stored);
+  int RestoreProperty(const StoredProperty& property);
 
  private:
   static const void* GetPortValue(const char* symbol, void* self, std::uint32_t* size, std::uint32_t* type);
