@@ -60,7 +60,10 @@ ChannelCounts WidestLayout(std::string_view channelIO) {
 }
 
 PluginBase::PluginBase(const PluginConfig& config_, const InstanceInfo& info_)
-    : config(config_), info(info_), presets(static_cast<std::size_t>(std::max(0, config_.nPresets))) {
+    : config(config_),
+      info(info_),
+      presets(static_cast<std::size_t>(std::max(0, config_.nPresets))),
+      pageQueue((static_cast<std::size_t>(std::max(0, config_.nParams)) + 63) / 64) {
   params.reserve(static_cast<std::size_t>(std::max(0, config.nParams)));
   const ChannelCounts widest = WidestLayout(config.channelIO);
   inputsConnected.store(widest.inputs, std::memory_order_relaxed);
@@ -85,6 +88,11 @@ void PluginBase::SetParamFromPlugin(int index, double normalised) {
 void PluginBase::SetLatency(int samples) {
   latency.store(samples, std::memory_order_relaxed);
   if (host != nullptr) host->LatencyChanged(samples);
+}
+
+void PluginBase::SetProcessing(bool processing) {
+  gate.SetProcessing(processing);
+  if (!processing) ProcessingStopped();
 }
 
 void PluginBase::SetHost(std::string_view hostName) {
@@ -133,6 +141,22 @@ void PluginBase::SendParameterValueToPage(int index, double normalised) {
 
 void PluginBase::SendAllParameterValuesToPage() {
   for (int i = 0; i < NParams(); ++i) SendParameterValueToPage(i, GetParam(i).Normalised());
+}
+
+void PluginBase::QueueParamValueForPage(int index) noexcept {
+  if (index < 0 || index >= NParams()) return;
+  const auto word = static_cast<std::size_t>(index) / 64;
+  pageQueue[word].fetch_or(std::uint64_t{1} << (index % 64), std::memory_order_release);
+}
+
+void PluginBase::SendQueuedParamValuesToPage() {
+  for (std::size_t word = 0; word < pageQueue.size(); ++word) {
+    std::uint64_t bits = pageQueue[word].exchange(0, std::memory_order_acquire);
+    for (int bit = 0; bits != 0; ++bit, bits >>= 1) {
+      const int index = static_cast<int>(word * 64) + bit;
+      if ((bits & 1) != 0) SendParameterValueToPage(index, GetParam(index).Normalised());
+    }
+  }
 }
 
 void PluginBase::SendControlValueToPage(int controlTag, double value) {

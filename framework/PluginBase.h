@@ -3,16 +3,19 @@
 // operations a plug-in overrides. Host profiles drive it the way each plug-in format does.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/ByteChunk.h"
 #include "framework/HostCallbacks.h"
 #include "framework/Param.h"
 #include "framework/PluginConfig.h"
+#include "framework/ProcessingGate.h"
 #include "framework/WebView.h"
 
 namespace brelvo {
@@ -70,6 +73,15 @@ class PluginBase {
   void SetChannelConnections(int nInputs, int nOutputs);  // clamped to the widest layout
   void SetHostCallbacks(HostCallbacks* callbacks) { host = callbacks; }
 
+  // --- Processing (see ProcessingGate) ---
+  // Host thread, while no block runs: the host starts (true) or stops (false) calling ProcessBlock.
+  // Stopping then runs ProcessingStopped on the same thread.
+  void SetProcessing(bool processing);
+  bool IsProcessing() const noexcept { return gate.IsProcessing(); }
+  // Audio thread, first thing in every block; false while another thread is setting the instance up
+  // at once, and the block must output silence. Never blocks.
+  bool EnterProcessing() noexcept { return gate.Enter(); }
+
   // --- Preset slots (thread that saves or restores) ---
   int NPresets() const { return static_cast<int>(presets.size()); }
   const PresetSlot& GetPreset(int index) const { return presets[static_cast<std::size_t>(index)]; }
@@ -88,6 +100,11 @@ class PluginBase {
   void SendControlValueToPage(int controlTag, double value);  // "SCVFD(%i, %f)"
   void SendArbitraryMsgToPage(int msgTag, int dataSize, const void* data);  // "SAMFD(%i, %lu, \"%s\")"
   void ResizeEditor(int width, int height);
+  // Any thread, lock-free and allocation-free (the audio thread may call it): parameter `index`'s
+  // value is to reach the page. The idle tick sends what is queued.
+  void QueueParamValueForPage(int index) noexcept;
+  // UI thread (the idle tick): sends every queued parameter value ("SPVFD") and clears the queue.
+  void SendQueuedParamValuesToPage();
 
   // --- Operations the plug-in overrides ---
   // A parameter's new value is stored; thread of the change (see ParamSource).
@@ -109,10 +126,17 @@ class PluginBase {
     return false;
   }
   virtual void SendMeterLevels() {}
+  // Host thread, right after processing stopped: apply what was left for the audio thread.
+  virtual void ProcessingStopped() {}
 
  protected:
   // Declaration, during construction; index order. The default becomes the value.
   Param& DeclareParam(const ParamDecl& decl);
+  // Runs `setUp` at once unless the instance is processing (ProcessingGate::RunIfIdle).
+  template <typename SetUp>
+  bool SetUpIfIdle(SetUp&& setUp) {
+    return gate.RunIfIdle(std::forward<SetUp>(setUp));
+  }
 
  private:
   const PluginConfig config;
@@ -127,6 +151,10 @@ class PluginBase {
   std::atomic<int> latency{0};
   std::atomic<int> inputsConnected{0};
   std::atomic<int> outputsConnected{0};
+
+  ProcessingGate gate;
+  // One bit per parameter whose value waits for the page.
+  std::vector<std::atomic<std::uint64_t>> pageQueue;
 
   HostCallbacks* host = nullptr;
   WebView* webView = nullptr;
