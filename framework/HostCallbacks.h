@@ -6,7 +6,8 @@ namespace brelvo {
 class HostCallbacks {
  public:
   virtual ~HostCallbacks() = default;
-  // The plug-in changed a parameter itself (a link): thread of that change, possibly audio, so no blocking.
+  // A parameter's value changed on the plug-in's side (a link, a restored state): thread of that change,
+  // possibly audio, so no blocking.
   virtual void ParamChangedByPlugin(int /*index*/, double /*normalised*/) noexcept {}
   // The reported latency changed: thread of the change.
   virtual void LatencyChanged(int /*samples*/) noexcept {}

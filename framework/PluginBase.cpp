@@ -85,6 +85,11 @@ void PluginBase::SetParamFromPlugin(int index, double normalised) {
   ApplyParamChange(index, kSourceEditor, -1);
 }
 
+void PluginBase::TellHostAllParamValues() {
+  if (host == nullptr) return;
+  for (int i = 0; i < NParams(); ++i) host->ParamChangedByPlugin(i, GetParam(i).Normalised());
+}
+
 void PluginBase::SetLatency(int samples) {
   latency.store(samples, std::memory_order_relaxed);
   if (host != nullptr) host->LatencyChanged(samples);

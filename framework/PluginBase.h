@@ -54,6 +54,8 @@ class PluginBase {
   // A change made by the plug-in itself: store, tell the host, ApplyParamChange(index, 3, -1), all on
   // the calling thread.
   void SetParamFromPlugin(int index, double normalised);
+  // Tells the host every parameter's normalised value, as a wrapper does after a restore. Restoring thread.
+  void TellHostAllParamValues();
 
   // --- Host-facing settings (read on any thread) ---
   double GetSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
