@@ -10,7 +10,7 @@ namespace brelvo::lv2 {
 namespace {
 
 // Longest slice prepared at once; a host promising more still gets everything, in slices.
-constexpr int kLargestPreparedBlock = 16384;
+constexpr int kLargestPreparedBlock = BrelvoZilk::kMaxBlockFrames;
 
 int PreparedBlock(int hostMax) {
   return hostMax > 0 ? std::min(hostMax, kLargestPreparedBlock) : kDefaultMaxBlock;
@@ -61,9 +61,14 @@ void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept {
 }
 
 // The host's rate arrives here, after the defaults, as a VST3 host sets it up before processing.
-void Lv2Instance::Activate() { profile.SetSampleRateAndBlockSize(sampleRate, maxBlock); }
+// From here on re-designs wait for the audio thread (a restore included).
+void Lv2Instance::Activate() {
+  profile.SetSampleRateAndBlockSize(sampleRate, maxBlock);
+  profile.SetProcessing(true);
+}
 
-void Lv2Instance::Deactivate() {}
+// What was left for the audio thread is applied now.
+void Lv2Instance::Deactivate() { profile.SetProcessing(false); }
 
 void Lv2Instance::ApplyControlChanges() noexcept {
   for (int i = 0; i < kNumControlPorts; ++i) {

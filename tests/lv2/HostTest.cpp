@@ -9,6 +9,7 @@
 #include <lv2/state/state.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -234,6 +235,9 @@ TEST_P(StateRoundTrip, SecondInstanceGetsIdenticalControlsAndOutput) {
   const std::string text = first.SaveStateText();
   const auto firstChunk = SavedChunk(first);
 
+  // Each instance draws its analog component tolerances from the C library's generator when it is
+  // created; starting it alike for both instances compared below stands in for two fresh processes.
+  std::srand(1);
   HostedInstance second(host, kStereoUri, 48000, 512);
   second.RestoreStateText(text, withPortValues);
   if (withPortValues) {
@@ -242,6 +246,7 @@ TEST_P(StateRoundTrip, SecondInstanceGetsIdenticalControlsAndOutput) {
   EXPECT_EQ(SavedChunk(second), firstChunk) << "the plug-in holds the same 26 values";
 
   // Reference: a fresh instance given the same controls through its ports.
+  std::srand(1);
   HostedInstance reference(host, kStereoUri, 48000, 512);
   Configure(reference);
   Runner a(second, 8192), b(reference, 8192);
