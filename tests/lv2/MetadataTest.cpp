@@ -35,6 +35,21 @@ TEST(Metadata, Lv2lsListsBothPlugins) {
   EXPECT_NE(r.output.find(std::string(kStereoUri) + "\n"), std::string::npos) << r.output;
 }
 
+TEST(Metadata, InstallPutsAWorkingBundleInTheChosenFolder) {
+  const std::string stage = std::string(BUILD_DIR) + "/lv2-install-test";
+  const ToolResult install = RunTool("rm -rf '" + stage + "' && DESTDIR='" + stage + "' '" CMAKE_COMMAND_PATH
+                                     "' --install '" BUILD_DIR "' --component lv2");
+  ASSERT_EQ(install.exitCode, 0) << install.output;
+  std::string dir = LV2_INSTALL_DIR;
+  if (dir.empty() || dir.front() != '/') GTEST_SKIP() << "a folder below the prefix: " << dir;
+  dir = stage + dir;
+  const ToolResult listed = RunTool("LV2_PATH='" + dir + "' lv2ls");
+  EXPECT_EQ(listed.output, std::string(kMonoUri) + "\n" + kStereoUri + "\n") << "installed into " << dir;
+  const ToolResult files = RunTool("ls '" + dir + "/BrelvoZilk.lv2'");
+  EXPECT_EQ(files.output, "BrelvoZilk.so\nBrelvoZilk.ttl\nmanifest.ttl\n");
+  RunTool("rm -rf '" + stage + "'");
+}
+
 TEST(Metadata, SharedObjectExportsOnlyTheDescriptor) {
   const ToolResult r = RunTool("nm -D --defined-only " + kBundle + "/BrelvoZilk.so");
   ASSERT_EQ(r.exitCode, 0) << r.output;
