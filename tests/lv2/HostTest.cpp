@@ -9,6 +9,7 @@
 #include <lv2/state/state.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -154,6 +155,41 @@ TEST(Run, ZeroFramesDoesNothing) {
   EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float x) { return x == 7.0f; }));
   inst.Run({in.data(), in.data()}, {left.data(), right.data()}, 64);
   EXPECT_EQ(inst.Latency(), 0.0f) << "the change waited for a cycle with frames";
+}
+
+double ChunkValue(const std::vector<std::uint8_t>& chunk, const std::string& name);
+std::vector<std::uint8_t> SavedChunk(HostedInstance& inst);
+
+TEST(Run, CarelessHostsGetNoFault) {
+  LilvHost host;
+  HostedInstance inst(host, kStereoUri, 48000, 512);
+  const LV2_Descriptor* descriptor = lilv_instance_get_descriptor(inst.Instance());
+  const LV2_Feature* const noFeatures[] = {nullptr};
+  for (const double rate : {0.0, -44100.0, std::nan("")})
+    EXPECT_EQ(descriptor->instantiate(descriptor, rate, "", noFeatures), nullptr) << "rate " << rate;
+
+  Runner run(inst, 512);
+  inst.SetControl(kOversampling, 0);
+  run.Block(0, 256);
+  // Values that are no number are not settings: the last ones stay.
+  inst.SetControl(kInputGain, std::nanf(""));
+  inst.SetControl(kOutputGain, INFINITY);
+  inst.SetControl(kOversampling, -INFINITY);
+  run.Block(256, 256);
+  EXPECT_EQ(inst.Latency(), 0.0f);
+  for (const auto& channel : run.out)
+    EXPECT_TRUE(std::none_of(channel.begin(), channel.end(), Unusable));
+  auto chunk = SavedChunk(inst);
+  EXPECT_EQ(ChunkValue(chunk, "Input Gain"), 0.0);
+  EXPECT_EQ(ChunkValue(chunk, "Oversampling"), 0.0);
+
+  // Audio ports left unconnected: the cycle applies the controls and writes no audio.
+  LV2_Handle handle = lilv_instance_get_handle(inst.Instance());
+  for (std::uint32_t port = lv2::kFirstAudioPort; port < lv2::NumPorts(2); ++port)
+    descriptor->connect_port(handle, port, nullptr);
+  inst.SetControl(kOversampling, 1);
+  descriptor->run(handle, 64);
+  EXPECT_EQ(inst.Latency(), 5.0f);
 }
 
 // The value of a named parameter in a state chunk (4-byte length, then the JSON text).
