@@ -78,8 +78,7 @@ void Lv2Instance::ApplyControlChanges() noexcept {
     if (v == lastControls[i] || !std::isfinite(v)) continue;
     lastControls[i] = v;
     // The host's plain value, stored as such (a round trip through 0..1 could move it off a whole Hz).
-    plugin->GetParam(i).Set(static_cast<double>(v));
-    plugin->ApplyParamChange(i, kSourceHost, 0);
+    profile.SetParamValueFromHost(i, static_cast<double>(v), 0);
   }
 }
 

@@ -63,25 +63,30 @@ void WriteStereoFloatFile(const std::string& path) {
   sf_close(f);
 }
 
-// Non-default settings, each exactly representable as a 32-bit control value.
-const struct {
+struct Setting {
   int param;
-  float value;
-} kSettings[] = {
-    {kLinkIoGain, 0}, {kInputGain, 6},        {kOutputGain, -3},      {kInputDrive, 40},
-    {kAdcBitDepth, 5}, {kDacDitherLevel, -72}, {kPreEmphasisGain, 4}, {kOversampling, 1},
+  float value;  // exactly representable as a 32-bit control value
 };
+
+struct Case {
+  const char* name;
+  std::vector<Setting> settings;
+  int latency;  // the command moves its output back by it, lv2apply does not
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-TEST(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime) {
+class Lv2Apply : public testing::TestWithParam<Case> {};
+
+TEST_P(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime) {
 #ifndef BRELVOZILK_PATH
   GTEST_SKIP() << "the brelvozilk command is not part of this build";
 #else
-  const ToolResult help = RunTool(std::string(BRELVOZILK_PATH) + " render --help");
-  if (help.exitCode != 0) GTEST_SKIP() << "the command has no render yet: " << help.output;
-
-  const auto dir = std::filesystem::temp_directory_path() / ("brelvo_lv2apply_" + std::to_string(getpid()));
+  const Case& c = GetParam();
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("brelvo_lv2apply_" + std::to_string(getpid()) + "_" + c.name);
   std::filesystem::create_directories(dir);
   const std::string in = (dir / "in.wav").string();
   const std::string viaLv2 = (dir / "lv2apply.wav").string();
@@ -90,7 +95,7 @@ TEST(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime) {
 
   std::string lv2apply = SanitizerPreload() + "lv2apply -i " + Quote(in) + " -o " + Quote(viaLv2);
   std::string render = std::string(BRELVOZILK_PATH) + " render " + Quote(in) + " " + Quote(viaCommand) + " --block 1";
-  for (const auto& s : kSettings) {
+  for (const Setting& s : c.settings) {
     char value[32];
     std::snprintf(value, sizeof value, "%g", static_cast<double>(s.value));
     const std::string name(kParamTable[static_cast<std::size_t>(s.param)].name);
@@ -110,23 +115,35 @@ TEST(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime) {
   EXPECT_EQ(y.channels, 2);
   EXPECT_EQ(x.rate, kRate);
   EXPECT_EQ(y.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT) << "the command keeps the input's 32-bit float encoding";
-  ASSERT_EQ(x.samples.size(), y.samples.size());
   ASSERT_EQ(x.samples.size(), static_cast<std::size_t>(2 * kFrames));
-  std::size_t differing = 0, first = x.samples.size();
-  for (std::size_t i = 0; i < x.samples.size(); ++i) {
-    if (x.samples[i] != y.samples[i]) {
-      ++differing;
-      if (first == x.samples.size()) first = i;
-    }
+  ASSERT_EQ(y.samples.size(), x.samples.size());
+  // lv2apply's frame i + latency is the command's frame i.
+  const std::size_t shift = 2 * static_cast<std::size_t>(c.latency);
+  std::size_t differing = 0, first = 0;
+  for (std::size_t i = 0; i + shift < x.samples.size(); ++i) {
+    if (x.samples[i + shift] != y.samples[i] && differing++ == 0) first = i;
   }
-  EXPECT_EQ(differing, 0u) << "first at frame " << first / 2 << ": lv2apply " << x.samples[first] << ", render "
-                           << y.samples[first];
+  EXPECT_EQ(differing, 0u) << "first at frame " << first / 2 << ": lv2apply " << x.samples[first + shift]
+                           << ", render " << y.samples[first];
   bool silent = true;
   for (float v : x.samples) silent = silent && v == 0.0f;
   EXPECT_FALSE(silent);
   std::filesystem::remove_all(dir);
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Lv2Apply,
+    testing::Values(
+        Case{"NoOversampling",
+             {{kLinkIoGain, 0}, {kInputGain, 6}, {kOutputGain, -3}, {kInputDrive, 40}, {kAdcBitDepth, 5},
+              {kDacDitherLevel, -72}, {kPreEmphasisGain, 4}, {kOversampling, 0}},
+             0},
+        Case{"TwoX",
+             {{kInputGain, 4.5f}, {kAdcResampleFreq, 3}, {kAdcResampleInterpolation, 3}, {kPreEmphasisFreq, 5000},
+              {kOversampling, 1}},
+             5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace brelvo::lv2test
