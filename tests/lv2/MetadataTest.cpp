@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,10 +67,12 @@ TEST(Metadata, SharedObjectExportsOnlyTheDescriptor) {
 struct PortInfo {
   std::string text;
   std::string Field(const std::string& key) const {
-    std::smatch m;
     // lv2info pads every key to one width; the value starts right after it (names may begin with a blank).
-    const std::regex re("\\t\\t" + key + ":" + std::string(12 - key.size(), ' ') + "([^\\n]*)");
-    return std::regex_search(text, m, re) ? m[1].str() : std::string("<missing " + key + ">");
+    const std::string label = "\t\t" + key + ":" + std::string(12 - key.size(), ' ');
+    const std::size_t at = text.find(label);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    const std::size_t from = at + label.size();
+    return text.substr(from, text.find('\n', from) - from);
   }
   bool Has(const std::string& uri) const { return text.find(uri) != std::string::npos; }
   int ScalePoints() const {
@@ -84,10 +85,9 @@ struct PortInfo {
 
 std::vector<PortInfo> Ports(const std::string& output) {
   std::vector<PortInfo> ports;
-  const std::regex header("\\n\\tPort [0-9]+:\\n");
   std::vector<std::size_t> starts;
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), header); it != std::sregex_iterator(); ++it)
-    starts.push_back(static_cast<std::size_t>(it->position()));
+  for (std::size_t p = output.find("\n\tPort "); p != std::string::npos; p = output.find("\n\tPort ", p + 1))
+    starts.push_back(p);
   starts.push_back(output.size());
   for (std::size_t i = 0; i + 1 < starts.size(); ++i)
     ports.push_back({output.substr(starts[i], starts[i + 1] - starts[i])});
