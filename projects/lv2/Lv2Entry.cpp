@@ -1,8 +1,8 @@
 // The LV2 entry point: the one symbol this shared object exports, and the C callbacks behind it.
 
 #include <cstdint>
-#include <exception>
 #include <memory>
+#include <string_view>
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -22,13 +22,12 @@ template <int Channels>
 LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
   try {
     return new Lv2Instance(Channels, rate, ReadHostFeatures(features));
-  } catch (const std::exception&) {
-    return nullptr;
   } catch (...) {
     return nullptr;
   }
 }
 
+// Audio thread (or the host's, never during Run).
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Self(handle).ConnectPort(port, data); }
 
 // Host thread.
@@ -49,11 +48,13 @@ void Deactivate(LV2_Handle handle) { Self(handle).Deactivate(); }
 // Host thread.
 void Cleanup(LV2_Handle handle) { delete static_cast<Lv2Instance*>(handle); }
 
+// Any thread but an instantiation one; may overlap Run.
 LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle stateHandle, uint32_t,
                       const LV2_Feature* const*) {
   return SaveState(Self(handle), store, stateHandle);
 }
 
+// Host thread, never during Run.
 LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle stateHandle,
                          uint32_t, const LV2_Feature* const*) {
   return RestoreState(Self(handle), retrieve, stateHandle);
