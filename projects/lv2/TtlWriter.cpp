@@ -123,7 +123,7 @@ void AppendPlugin(std::string& out, const Variant& variant, const std::array<std
   Add(out, "    lv2:minorVersion ", std::to_string((kVersion >> 8) & 0xFF), " ;\n");
   Add(out, "    lv2:microVersion ", std::to_string(kVersion & 0xFF), " ;\n");
   out += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
-  out += "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
+  out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
   out += "    lv2:extensionData state:interface ;\n";
   out += "    lv2:port\n";
   for (int i = 0; i < kNumParams; ++i) {
