@@ -39,9 +39,18 @@ StateTextSpan LocateStateText(const ByteChunk& buffer, int pos) {
   return span;
 }
 
-std::optional<StateValues> ParseStateText(std::string_view text, const PluginBase& plugin) {
-  const json root = json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-  if (root.is_discarded()) return std::nullopt;
+std::optional<StateValues> ParseStateText(std::string_view text, const PluginBase& plugin, std::string* error) {
+  const auto fail = [error](std::string why) -> std::optional<StateValues> {
+    if (error != nullptr) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (text.empty()) return fail("there is no text");
+  json root;
+  try {
+    root = json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+  } catch (const json::exception& e) {
+    return fail(std::string("the text is not one JSON value: ") + e.what());
+  }
 
   // A null root or an object without "params" names nothing; "params" counts as many entries as an array
   // or object has, none when null and one for any other value, and only an array may have any.
@@ -49,24 +58,26 @@ std::optional<StateValues> ParseStateText(std::string_view text, const PluginBas
   if (root.is_object()) {
     if (const auto it = root.find("params"); it != root.end()) params = &*it;
   } else if (!root.is_null()) {
-    return std::nullopt;
+    return fail("the text is not a JSON object");
   }
   const std::size_t count = params == nullptr ? 0 : params->size();
-  if (count > 0 && !params->is_array()) return std::nullopt;
+  if (count > 0 && !params->is_array()) return fail("\"params\" is not an array");
 
   StateValues values(static_cast<std::size_t>(plugin.NParams()));
   for (std::size_t k = 0; k < count; ++k) {
     const json& entry = (*params)[k];
-    if (!entry.is_object()) return std::nullopt;
+    const auto where = [k] { return "entry " + std::to_string(k) + " of \"params\""; };
+    if (!entry.is_object()) return fail(where() + " is not an object");
     const auto name = entry.find("name");
-    if (name == entry.end() || !name->is_string()) return std::nullopt;
+    if (name == entry.end() || !name->is_string()) return fail(where() + " has no \"name\" text");
     const auto& nameText = name->get_ref<const std::string&>();
     // Every parameter of that name takes the value; a later entry overwrites an earlier one.
     for (int i = 0; i < plugin.NParams(); ++i) {
       const Param& p = plugin.GetParam(i);
       if (p.Name() != nameText) continue;
       const auto value = entry.find("value");
-      if (value == entry.end() || !value->is_number()) return std::nullopt;
+      if (value == entry.end() || !value->is_number())
+        return fail(where() + " (\"" + nameText + "\") has no number \"value\"");
       values[static_cast<std::size_t>(i)] = p.Constrain(value->get<double>());
     }
   }

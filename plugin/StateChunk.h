@@ -27,7 +27,9 @@ StateTextSpan LocateStateText(const ByteChunk& buffer, int pos);
 using StateValues = std::vector<std::optional<double>>;
 
 // The whole text checked before anything is used: nothing when it does not parse as one strict JSON
-// value or lacks the expected shape. Names match exactly; an unknown name is skipped unread.
-std::optional<StateValues> ParseStateText(std::string_view text, const PluginBase& plugin);
+// value or lacks the expected shape, with the reason in `error` when given. Names match exactly; an
+// unknown name is skipped unread.
+std::optional<StateValues> ParseStateText(std::string_view text, const PluginBase& plugin,
+                                          std::string* error = nullptr);
 
 }  // namespace brelvo

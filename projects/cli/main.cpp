@@ -10,6 +10,7 @@
 #include "plugin/BrelvoZilk.h"
 #include "projects/cli/Listings.h"
 #include "projects/cli/Render.h"
+#include "projects/cli/StateFile.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   auto* params = app.add_subcommand("params", "List the 26 parameters: index, name, kind, range, default, unit, texts");
   auto* info = app.add_subcommand("info", "Print the plug-in's names, version, codes and identifiers");
+  auto* state = app.add_subcommand("state", "Print the values a state file holds (a state chunk, a VST3 state or a VST2 chunk)");
+  std::string statePath;
+  state->add_option("FILE", statePath, "The state file")->required();
 
   brelvo::RenderOptions renderOptions;
   auto* render = app.add_subcommand("render", "Run an audio file (WAV, AIFF, FLAC, ...; mono or stereo) through the plug-in");
@@ -38,6 +42,12 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->type_name("NAME=VALUE");
   render->add_option("--block", renderOptions.blockSize, "Frames per host block")->default_val(512);
+  render->add_option("--state", renderOptions.state,
+                     "Restore this state first (a state chunk, a VST3 state or a VST2 chunk); --set applies after it")
+      ->type_name("FILE");
+  render->add_option("--save-state", renderOptions.saveState,
+                     "Save the state after the settings as a state chunk (written once the render succeeds)")
+      ->type_name("FILE");
   render->add_option("--format", renderOptions.format,
                      "Output format instead of the input's: wav, aiff or flac, optionally -16, -24, -32 or -float");
 
@@ -48,7 +58,7 @@ int main(int argc, char** argv) {
     if (const auto extra = app.remaining(); !extra.empty() && app.get_subcommands().empty()) {
       const std::string& word = extra.front();
       std::cerr << "brelvozilk: unknown " << (word.starts_with('-') ? "option" : "command") << " '" << word
-                << "' (commands: params, info, render)\n"
+                << "' (commands: params, info, render, state)\n"
                 << "Run with --help for more information.\n";
       return static_cast<int>(CLI::ExitCodes::ExtrasError);
     }
@@ -65,6 +75,7 @@ int main(int argc, char** argv) {
     const auto plugin = brelvo::CreatePluginInstance({});
     if (params->parsed()) brelvo::PrintParams(std::cout, *plugin);
     if (info->parsed()) brelvo::PrintInfo(std::cout, *plugin);
+    if (state->parsed()) brelvo::PrintState(std::cout, *plugin, brelvo::LoadStateFile(statePath, *plugin));
   } catch (const brelvo::RenderInterrupted& e) {
     std::cerr << "brelvozilk: " << e.what() << '\n';
     return 130;
