@@ -81,7 +81,8 @@ class BrelvoZilk : public PluginBase {
     kRedesignPreEmphasisGain = 16u,
     kRedesignDeEmphasisFrequency = 32u,
     kRedesignDeEmphasisGain = 64u,
-    kRedesignEmphasis = 8u | 16u | 32u | 64u,
+    kRedesignEmphasis = kRedesignPreEmphasisFrequency | kRedesignPreEmphasisGain | kRedesignDeEmphasisFrequency |
+                        kRedesignDeEmphasisGain,
   };
 
   // SignalPath.cpp

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "PluginRig.h"
 #include "plugin/ParamMath.h"
@@ -92,6 +93,33 @@ TEST(Emphasis, ChangesReachTheBandsTruncatedToWholeHz) {
     }
     EXPECT_EQ(rig.plugin.Snapshot().Load(row.index), row.value) << row.what;
   }
+}
+
+// While the instance processes, a change reaches a band's settings at the start of the next block and
+// its designs when the band next filters; a skipped band keeps what it is given until it runs again.
+TEST(Emphasis, WhileProcessingTheBandsTakeTheirValuesOnTheAudioThread) {
+  PluginRig rig;
+  const FilterBand& pre = rig.plugin.PreEmphasisBand();
+  rig.Set(kPreEmphasisGain, 6);
+  Block block(2, std::vector<double>(64, 0.1));
+  rig.Process(block);
+
+  std::thread([&] { rig.host.SetParamValueFromHost(kPreEmphasisFreq, 5000); }).join();
+  EXPECT_EQ(pre.GetFrequency(), 3500) << "nothing changes the band outside the audio thread";
+  EXPECT_EQ(DesignValue(pre, 0, Dsp::ParamId::Frequency), 3500);
+  rig.Process(block);
+  EXPECT_EQ(pre.GetFrequency(), 5000);
+  EXPECT_EQ(DesignValue(pre, 0, Dsp::ParamId::Frequency), 5000);
+
+  rig.Set(kPreEmphasisGain, 0);
+  rig.host.SetParamValueFromHost(kPreEmphasisFreq, 7000);
+  rig.Process(block);
+  EXPECT_EQ(pre.GetFrequency(), 7000);
+  EXPECT_EQ(DesignValue(pre, 0, Dsp::ParamId::Frequency), 5000) << "skipped: the design waits";
+  rig.Set(kPreEmphasisGain, 3);
+  rig.Process(block);
+  EXPECT_EQ(DesignValue(pre, 0, Dsp::ParamId::Frequency), 7000) << "running again: the band catches up";
+  EXPECT_EQ(DesignValue(pre, 1, Dsp::ParamId::GainDb), 3.0);
 }
 
 // A stand-alone band set up the way the instance sets up its emphasis bands.
