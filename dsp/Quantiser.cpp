@@ -10,8 +10,8 @@ void Quantise(double* x, int n, int bits) noexcept
 {
     if (!IsUsableBitDepth(bits))
         return;
-    // Step and reciprocal once per block, the step truncated to a whole number as the model does.
-    const auto q = static_cast<std::int32_t>(std::pow(2.0, bits - 1));
+    // Step and reciprocal once per block: 2^(bits - 1), a whole number for every usable depth.
+    const std::int32_t q = std::int32_t{1} << (bits - 1);
     const double r = 1.0 / q;
     for (int i = 0; i < n; ++i) {
         double y = std::floor(x[i] * q) * r;
