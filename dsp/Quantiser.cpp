@@ -5,30 +5,50 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brelvo {
 
 namespace {
 
 // Two samples side by side; the compiler's vector extension maps to SSE2 on x86-64 and
-// to the matching unit elsewhere. The scalar loop would stay scalar: without the
-// assumption that floating-point exceptions go unobserved, the compiler keeps the
-// comparisons of floor and the clamps as branches.
+// to the matching unit elsewhere. A scalar loop would stay scalar: without the
+// assumption that floating-point exceptions go unobserved, the compiler keeps floor's
+// and the clamps' comparisons as branches.
 using Pair = double __attribute__((vector_size(2 * sizeof(double))));
 using Bits = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
 
-// std::floor of both lanes, equal for every double (signed zeros, infinities and NaN
-// included) under round-to-nearest.
+// Per lane a < b ? a : b, and a > b ? a : b: b where a is NaN.
+Pair Min(Pair a, Pair b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_min_pd(a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+Pair Max(Pair a, Pair b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_pd(a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+// std::floor of both lanes for |v| <= 2^51, signed zeros included, under round-to-nearest.
 Pair Floor(Pair v) noexcept
 {
-    constexpr double whole = 4503599627370496.0; // 2^52: from here up every double is whole
+    // Adding and removing 1.5 x 2^52 rounds to a whole number; the sign put back keeps
+    // floor(-0.0) = -0.0. Where rounding went up, floor is one below.
+    constexpr double shift = 6755399441055744.0;
     const Bits sign = Bits{1, 1} << 63;
-    const Pair a = reinterpret_cast<Pair>(reinterpret_cast<Bits>(v) & ~sign);
-    // Adding and removing 2^52 rounds the magnitude to a whole number; the sign carried
-    // over keeps floor(-0.0) = -0.0 and turns -0.3 into -0.0 before the step down.
-    const Pair magnitude = (a + whole) - whole;
-    const Pair rounded = reinterpret_cast<Pair>(reinterpret_cast<Bits>(magnitude) | (reinterpret_cast<Bits>(v) & sign));
-    const Pair down = rounded > v ? rounded - 1.0 : rounded;
-    return a < whole ? down : v;
+    const Pair rounded = reinterpret_cast<Pair>(reinterpret_cast<Bits>((v + shift) - shift) |
+                                                (reinterpret_cast<Bits>(v) & sign));
+    return rounded - reinterpret_cast<Pair>(reinterpret_cast<Bits>(rounded > v) & reinterpret_cast<Bits>(Pair{1.0, 1.0}));
 }
 
 double Step(double x, double q, double r) noexcept
@@ -50,10 +70,10 @@ void Quantise(double* x, int n, int bits) noexcept
     for (; i + 2 <= n; i += 2) {
         Pair v;
         std::memcpy(&v, x + i, sizeof v);
-        Pair y = Floor(v * q) * r;
-        // std::min(1.0, y) and std::max(-1.0, y), NaN included.
-        y = y < 1.0 ? y : 1.0;
-        y = -1.0 < y ? y : -1.0;
+        // Clamping x q to [-q, q] before the floor gives what clamping the result to
+        // [-1, 1] gives (NaN included: it becomes q, as std::min(1.0, NaN) is 1.0), and
+        // keeps the floor within its range.
+        const Pair y = Floor(Max(Min(v * q, Pair{q, q}), Pair{-q, -q})) * r;
         std::memcpy(x + i, &y, sizeof y);
     }
     for (; i < n; ++i)
