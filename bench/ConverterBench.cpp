@@ -2,6 +2,7 @@
 #include "dsp/Adc.h"
 #include "dsp/AnalogStage.h"
 #include "dsp/Dac.h"
+#include "dsp/Resampler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +52,22 @@ void BM_Dac(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
 BENCHMARK(BM_Dac);
+
+// Arguments: processing rate and target rate (the plug-in's default 44.1 kHz from 48 kHz
+// without and with 4x oversampling); linear interpolation, the plug-in's default.
+void BM_Resampler(benchmark::State& state)
+{
+    brelvo::Resampler r;
+    r.setStep(static_cast<double>(state.range(0)) / static_cast<double>(state.range(1)));
+    r.setMode(brelvo::Resampler::Linear);
+    std::vector<double> x = Signal();
+    for (auto _ : state) {
+        r.process(x.data(), blockSize);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_Resampler)->Args({48000, 44100})->Args({192000, 44100});
 
 // Argument: model (0 saturator, 1 shelved clipper, 2 tube).
 void BM_AnalogStage(benchmark::State& state)

@@ -69,9 +69,22 @@ void AnalogStage::UpdateMakeUpGain() noexcept
 
 void AnalogStage::Process(double* x, int n) noexcept
 {
-    const double makeUp = GetMakeUpGain();
     const bool bypassed = GetBypass();
+    const int m = GetModel();
+    if (m == ModelSaturator) {
+        // Bypass, hiss and tone filter stay as they are for the whole block.
+        using Pass = void (AnalogStage::*)(double*, int) noexcept;
+        static constexpr Pass passes[8] = {
+            &AnalogStage::SaturatorPass<false, false, false>, &AnalogStage::SaturatorPass<false, false, true>,
+            &AnalogStage::SaturatorPass<false, true, false>,  &AnalogStage::SaturatorPass<false, true, true>,
+            &AnalogStage::SaturatorPass<true, false, false>,  &AnalogStage::SaturatorPass<true, false, true>,
+            &AnalogStage::SaturatorPass<true, true, false>,   &AnalogStage::SaturatorPass<true, true, true>};
+        const int pass = (bypassed ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
+        (this->*passes[pass])(x, n);
+        return;
+    }
 
+    const double makeUp = GetMakeUpGain();
     if (n > 0) {
         const double r = 1 / makeUp;
         for (int i = 0; i < n; ++i)
@@ -79,10 +92,7 @@ void AnalogStage::Process(double* x, int n) noexcept
     }
     inputDcBlocker.Process(x, n);
 
-    switch (GetModel()) {
-    case ModelSaturator:
-        SaturatorStep(x, n, bypassed);
-        break;
+    switch (m) {
     case ModelShelvedClipper:
         ShelvedClipperStep(x, n, bypassed);
         break;
@@ -106,15 +116,41 @@ void AnalogStage::Process(double* x, int n) noexcept
     }
 }
 
-void AnalogStage::SaturatorStep(double* x, int n, bool bypassed) noexcept
+template <bool Bypassed, bool Hiss, bool Tone>
+void AnalogStage::SaturatorPass(double* x, int n) noexcept
 {
+    // The same steps in the same order as the block-wise path of the other models, but
+    // all of them per sample in one pass: the feedback paths of the two DC blockers (and
+    // the tone filter) then overlap instead of running one block after the other. Local
+    // copies keep every state in registers, as stores to x could alias the members.
+    const double makeUp = GetMakeUpGain();
+    const double r = 1 / makeUp;
     const double g = GetGain();
+    NoiseGenerator noise = hiss;
+    const double d = noise.Factor(GetHissLevel());
+    OnePoleFilter in = inputDcBlocker;
+    OnePoleFilter out = outputDcBlocker;
+    OnePoleFilter tone = toneLowPass;
     double peak = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double v = x[i] * g;
+        double v = in.Process(x[i] * r) * g;
         peak = std::max(peak, std::abs(v));
-        x[i] = bypassed ? v : Saturate(v);
+        if constexpr (!Bypassed)
+            v = Saturate(v);
+        if constexpr (Hiss)
+            v = noise.Add(v, d);
+        v = out.Process(v);
+        if constexpr (Tone)
+            v = tone.Process(v);
+        v *= makeUp;
+        if constexpr (!Bypassed)
+            v = ClipToUnit(v);
+        x[i] = v;
     }
+    hiss = noise;
+    inputDcBlocker = in;
+    outputDcBlocker = out;
+    toneLowPass = tone;
     blockPeak.store(peak, std::memory_order_relaxed);
 }
 

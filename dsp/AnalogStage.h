@@ -58,7 +58,8 @@ public:
 private:
     void DesignToneFilters() noexcept;
     void UpdateMakeUpGain() noexcept;
-    void SaturatorStep(double* x, int n, bool bypassed) noexcept;
+    template <bool Bypassed, bool Hiss, bool Tone>
+    void SaturatorPass(double* x, int n) noexcept;
     void ShelvedClipperStep(double* x, int n, bool bypassed) noexcept;
     void TubeStep(double* x, int n, bool bypassed) noexcept;
 

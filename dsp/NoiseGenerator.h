@@ -12,14 +12,25 @@ public:
     // Audio thread. Adds level-scaled noise to n samples; n <= 0 consumes nothing.
     void AddTo(double* x, int n, double level) noexcept
     {
-        const double d = static_cast<double>(scale) * level;
-        for (int i = 0; i < n; ++i) {
-            word1 ^= word2;
-            x[i] = x[i] + word2 * d;
-            // Wrapping 32-bit addition, done unsigned to stay well defined.
-            word2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(word2)
-                                              + static_cast<std::uint32_t>(word1));
-        }
+        const double d = Factor(level);
+        // A local copy keeps the words in registers while the block is written.
+        NoiseGenerator local = *this;
+        for (int i = 0; i < n; ++i)
+            x[i] = local.Add(x[i], d);
+        *this = local;
+    }
+
+    // Audio thread, for loops that add the noise sample by sample: the factor for a
+    // level, once per block, then one Add per sample.
+    double Factor(double level) const noexcept { return static_cast<double>(scale) * level; }
+
+    double Add(double x, double d) noexcept
+    {
+        word1 ^= word2;
+        const double y = x + word2 * d;
+        // Wrapping 32-bit addition, done unsigned to stay well defined.
+        word2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(word2) + static_cast<std::uint32_t>(word1));
+        return y;
     }
 
 private:
@@ -29,4 +40,3 @@ private:
 };
 
 } // namespace brelvo
-

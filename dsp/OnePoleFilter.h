@@ -47,8 +47,12 @@ public:
     // Audio thread.
     void Process(double* x, int n) noexcept
     {
+        // A local copy keeps the state in registers: stores to x could otherwise alias
+        // the members and force a store and reload in the feedback path every sample.
+        OnePoleFilter local = *this;
         for (int i = 0; i < n; ++i)
-            x[i] = Process(x[i]);
+            x[i] = local.Process(x[i]);
+        *this = local;
     }
 
 private:

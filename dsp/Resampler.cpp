@@ -6,25 +6,30 @@ namespace brelvo {
 
 void Resampler::process(double* x, int n) noexcept
 {
+    // Locals: the rewrites store to x, which could otherwise alias the members and force
+    // them through memory at every step.
+    const double s = step;
     // Step 0 never advances and a negative or non-finite one never lands sensibly.
-    if (!(step > 0.0) || !std::isfinite(step))
+    if (!(s > 0.0) || !std::isfinite(s))
         return;
     double pos = phase;
+    double fraction = phase;
     int prev = -1;
     int h = 0;
     while (h < n) {
         // Only a jump of two or more samples leaves one to estimate.
         if (h - prev >= 2)
             rewrite(x, h, pos - h);
-        pos += step;
+        pos += s;
         // Floor in double first: a landing far past the block must not overflow an int.
         const double landing = std::floor(pos);
-        phase = pos - landing;
+        fraction = pos - landing;
         if (landing >= n)
             break;
         prev = h;
         h = static_cast<int>(landing);
     }
+    phase = fraction;
     if (n > 0)
         previousLast = x[n - 1];
 }

@@ -26,7 +26,8 @@ public:
     int getMode() const noexcept { return mode.load(std::memory_order_relaxed); }
 
 private:
-    void rewrite(double* x, int h, double f) const noexcept;
+    // Inlined into the walk: a call per landing costs more than the rewrite.
+    [[gnu::always_inline]] inline void rewrite(double* x, int h, double f) const noexcept;
 
     double step = 1.0;
     double phase = 0.0;

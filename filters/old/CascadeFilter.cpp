@@ -72,6 +72,48 @@ void processGeneral(const Cascade& cascade, int numChannels, double* state, std:
     }
 }
 
+// One channel with the stage count fixed at compile time: the same arithmetic as
+// processGeneral, but coefficients and state sit in locals the compiler keeps in
+// registers (stores to data could otherwise alias the state), so each stage's feedback
+// costs only its arithmetic and the stages overlap.
+template <typename Form, int Stages, typename Sample>
+void processOneChannel(const Cascade& cascade, double* state, std::uint64_t frames, Sample* data,
+                       int skip) noexcept
+{
+    StageCoefficients c[Stages];
+    double local[Stages * kStateSize];
+    for (int s = 0; s < Stages; ++s)
+        c[s] = cascade.stages()[s].m_current;
+    std::copy(state, state + Stages * kStateSize, local);
+    for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        double x = static_cast<double>(*data);
+        for (int s = 0; s < Stages; ++s)
+            x = Form::step(c[s], local + s * kStateSize, x);
+        *data++ = static_cast<Sample>(x);
+        data += skip;
+    }
+    std::copy(local, local + Stages * kStateSize, state);
+}
+
+// The one-channel loop for the usual stage counts (up to order 8), else the general one.
+template <typename Form, typename Sample>
+void processOneChannel(const Cascade& cascade, double* state, std::uint64_t frames, Sample* data,
+                       int skip) noexcept
+{
+    switch (cascade.numStages()) {
+    case 1:
+        return processOneChannel<Form, 1>(cascade, state, frames, data, skip);
+    case 2:
+        return processOneChannel<Form, 2>(cascade, state, frames, data, skip);
+    case 3:
+        return processOneChannel<Form, 3>(cascade, state, frames, data, skip);
+    case 4:
+        return processOneChannel<Form, 4>(cascade, state, frames, data, skip);
+    default:
+        return processGeneral<Form>(cascade, 1, state, frames, data, skip);
+    }
+}
+
 #if DSPOLD_HAS_SSE3_PATH
 
 // The five coefficients of one stage, each broadcast into both lanes.
@@ -221,6 +263,10 @@ void run(Cascade& cascade, int numChannels, double* state, std::uint64_t frames,
         return;
     }
 #endif
+    if (numChannels == 1) {
+        processOneChannel<Form>(cascade, state, frames, data, skip);
+        return;
+    }
     processGeneral<Form>(cascade, numChannels, state, frames, data, skip);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -282,6 +283,74 @@ TEST(AnalogStage, ShelvedClipperAndTubeGivePlausibleLevelsOnASine)
             EXPECT_LT(dB, 12.0) << "model " << model << " amplitude " << amplitude;
         }
     }
+}
+
+// The saturator model's steps one block at a time, in their documented order, from the
+// stage's own building blocks: the stage must match it bit for bit in every combination.
+struct StepByStep {
+    StepByStep(const AnalogStage& s, double colour)
+    {
+        const double dc = Pole(80 * colour + (10 * s.GetTolerance() + 10), s.GetSampleRate());
+        in.SetHighPass(dc);
+        out.SetHighPass(dc);
+        tone.SetLowPass(Pole(-10000 * colour + (20000 * s.GetTolerance() + 20000), s.GetSampleRate()));
+    }
+
+    void Process(const AnalogStage& s, std::vector<double>& x)
+    {
+        const int n = static_cast<int>(x.size());
+        const double makeUp = s.GetMakeUpGain();
+        for (double& v : x)
+            v *= 1 / makeUp;
+        in.Process(x.data(), n);
+        peak = 0.0;
+        for (double& v : x) {
+            v *= s.GetGain();
+            peak = std::max(peak, std::abs(v));
+            v = s.GetBypass() ? v : Saturate(v);
+        }
+        if (s.GetHissOn())
+            hiss.AddTo(x.data(), n, s.GetHissLevel());
+        out.Process(x.data(), n);
+        if (s.GetColour() > 0)
+            tone.Process(x.data(), n);
+        for (double& v : x)
+            v = s.GetBypass() ? v * makeUp : ClipToUnit(v * makeUp);
+    }
+
+    OnePoleFilter in, out, tone;
+    NoiseGenerator hiss;
+    double peak = 0.0;
+};
+
+TEST(AnalogStage, SaturatorModelMatchesItsStepsTakenOneBlockAtATime)
+{
+    for (int bypass = 0; bypass < 2; ++bypass)
+        for (int hissOn = 0; hissOn < 2; ++hissOn)
+            for (double colour : {0.0, 0.5}) {
+                AnalogStage s;
+                Prepare(s, 96000, 6.0);
+                s.SetColour(colour);
+                s.SetGain(1.7);
+                s.SetBypass(bypass != 0);
+                s.SetHissOn(hissOn != 0);
+                s.SetHissLevel(0.01);
+                StepByStep reference(s, colour);
+                unsigned seed = 3;
+                for (int n : {0, 1, 7, 300}) {
+                    std::vector<double> x(n);
+                    for (double& v : x) {
+                        seed = seed * 1664525u + 1013904223u;
+                        v = 3.0 * (seed / 4294967296.0 - 0.5);
+                    }
+                    std::vector<double> expected = x;
+                    reference.Process(s, expected);
+                    s.Process(x.data(), n);
+                    ASSERT_EQ(x, expected) << "bypass " << bypass << ", hiss " << hissOn << ", colour " << colour
+                                           << ", block of " << n;
+                    ASSERT_EQ(s.GetBlockPeak(), reference.peak);
+                }
+            }
 }
 
 TEST(AnalogStage, NonPositiveRateIsIgnored)

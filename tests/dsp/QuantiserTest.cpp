@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace brelvo {
 namespace {
@@ -36,6 +41,32 @@ TEST(Quantiser, RoundsDownToTheGridAndClamps)
         double x = c.in;
         Quantise(&x, 1, c.bits);
         EXPECT_EQ(x, c.out) << c.why << " (" << c.bits << " bits, " << c.in << ")";
+    }
+}
+
+TEST(Quantiser, EverySampleOfABlockMatchesTheFormula)
+{
+    // Blocks run two samples at a time; every sample, in every position, must equal
+    // max(-1, min(1, floor(x q) / q)) exactly, including zeros' signs, NaN and infinities.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> in = {0.0, -0.0, 1e-300, -1e-300, 0.5, -0.5, 1.0, -1.0, 1.0000001, -1.0000001,
+                              inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300,
+                              std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min()};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> sample(-1.3, 1.3);
+    for (int i = 0; i < 4000; ++i)
+        in.push_back(sample(random));
+    for (int bits : {1, 4, 16, 24, 31}) {
+        const double q = std::ldexp(1.0, bits - 1);
+        for (int offset : {0, 1}) { // odd and even block lengths
+            std::vector<double> x(in.begin() + offset, in.end());
+            Quantise(x.data(), static_cast<int>(x.size()), bits);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double expected = std::max(-1.0, std::min(1.0, std::floor(in[i + offset] * q) * (1.0 / q)));
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(x[i]), std::bit_cast<std::uint64_t>(expected))
+                    << bits << " bits, sample " << i + offset << " = " << in[i + offset] << " gave " << x[i];
+            }
+        }
     }
 }
 

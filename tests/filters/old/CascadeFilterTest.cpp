@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "filters/old/Biquad.h"
+#include "filters/old/ButterLowPass.h"
 #include "filters/old/CpuFeatures.h"
 
 namespace {
@@ -125,6 +127,50 @@ TEST(CascadeFilter, TwoChannelsWithoutSse3TakeTheGeneralPath)
 {
     Sse3Flag sse3(false);
     expectChannelsMatchMonoFilters<2>();
+}
+
+// One channel runs a loop of its own per stage count; it must give exactly what the
+// general path gives channel 0 of three, for either form and sample type, with skip,
+// across blocks, and for more stages than the dedicated loops cover.
+template <typename Sample, bool DirectFormI>
+void expectOneChannelMatchesTheGeneralPath()
+{
+    for (int order = 1; order <= 10; ++order) {
+        DspOld::ButterLowPass<10, 1> one;
+        DspOld::ButterLowPass<10, 3> three;
+        DspOld::FilterSpec spec{};
+        spec.order = order;
+        spec.sampleRate = 1.0;
+        spec.cutoffFrequency = 0.1;
+        one.setup(spec);
+        three.setup(spec);
+        const std::vector<double> x = noise(200, static_cast<unsigned>(order));
+        std::vector<Sample> gapped(400, Sample(9)), frames(600, Sample(0));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            gapped[2 * i] = frames[3 * i] = static_cast<Sample>(x[i]);
+        for (std::size_t start : {std::size_t{0}, std::size_t{70}}) {
+            const std::uint64_t count = start == 0 ? 70 : 130;
+            if constexpr (DirectFormI) {
+                one.processDirectFormI(count, gapped.data() + 2 * start, 1);
+                three.processDirectFormI(count, frames.data() + 3 * start, 0);
+            } else {
+                one.process(count, gapped.data() + 2 * start, 1);
+                three.process(count, frames.data() + 3 * start, 0);
+            }
+        }
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            ASSERT_EQ(gapped[2 * i], frames[3 * i]) << "order " << order << ", frame " << i;
+            ASSERT_EQ(gapped[2 * i + 1], Sample(9)) << "skipped samples stay";
+        }
+    }
+}
+
+TEST(CascadeFilter, OneChannelMatchesTheGeneralPathForEveryStageCount)
+{
+    expectOneChannelMatchesTheGeneralPath<double, false>();
+    expectOneChannelMatchesTheGeneralPath<double, true>();
+    expectOneChannelMatchesTheGeneralPath<float, false>();
+    expectOneChannelMatchesTheGeneralPath<float, true>();
 }
 
 class TwoChannelPath : public ::testing::Test {
