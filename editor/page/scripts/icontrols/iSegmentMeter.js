@@ -1,0 +1,40 @@
+// A row of cells lit up to a level in dB. It jumps up to every louder level at once and falls
+// back by 1 dB every 100 ms; the cells are redrawn every 10 ms.
+class iSegmentMeter extends iControl {
+  constructor(id, minVal, maxVal, messageId, nrSegments) {
+    super(id);
+    this._minVal = Number(minVal);
+    this._maxVal = Number(maxVal);
+    this._receiveMessage = Number(messageId);
+    const cells = Array.from(this._domElement.children);
+    this._nrSegments = nrSegments === undefined ? cells.length : Number(nrSegments);
+    this._cells = cells.slice(0, this._nrSegments);
+    this._value = this._minVal - 1;
+    // Both timers run for the life of the page.
+    setInterval(() => this.updateMeter(), 10);
+    setInterval(() => this.decayValue(), 100);
+  }
+
+  // Takes a level in dB; nothing goes to the plug-in.
+  setValue(level) {
+    const whole = Math.floor(Number(level));
+    if (whole > this._value) {
+      this._value = whole;
+    }
+    if (this._value > this._maxVal) {
+      this._value = this._maxVal;
+    }
+  }
+
+  updateMeter() {
+    for (const cell of this._cells) {
+      cell.classList.toggle("meter-on", this._value >= Number(cell.dataset.value));
+    }
+  }
+
+  decayValue() {
+    if (this._value > this._minVal - 1) {
+      this._value -= 1;
+    }
+  }
+}

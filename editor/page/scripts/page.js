@@ -1,0 +1,100 @@
+// Page behaviour: arbitrary messages from the plug-in, the meters' control values, the About
+// box, the colour scheme and the resize handle.
+
+const kMsgTagPlugInfo = -2;
+const kMsgTagScript = 5;
+const kMsgTagResize = -99;
+
+function OnArbitraryMessage(msgTag, msg) {
+  const text = DecodeBase64Text(msg);
+  switch (Number(msgTag)) {
+    case kMsgTagPlugInfo:
+      FillAboutBox(JSON.parse(text));
+      break;
+    case kMsgTagScript:
+      console.log(text);
+      (0, eval)(text);
+      break;
+  }
+}
+
+// Each placeholder is filled once, as text: the record's values never become markup.
+function FillAboutBox(plugInfo) {
+  document.plugInfo = plugInfo;
+  const box = document.getElementById("aboutModal");
+  for (const key of ["version", "buildDate", "copyright"]) {
+    ReplaceFirstText(box, "{plugInfo." + key + "}", String(plugInfo[key]));
+  }
+}
+
+function ReplaceFirstText(root, placeholder, value) {
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const at = node.nodeValue.indexOf(placeholder);
+    if (at >= 0) {
+      node.nodeValue = node.nodeValue.slice(0, at) + value + node.nodeValue.slice(at + placeholder.length);
+      return;
+    }
+  }
+}
+
+function OnControlChange(event) {
+  for (const control of GetControlByMessageId(event.detail.tag)) {
+    control.setValue(event.detail.value);
+  }
+}
+
+// The root's data-bs-theme follows the system's scheme, at load and live.
+function FollowColourScheme() {
+  const query = window.matchMedia("(prefers-color-scheme: dark)");
+  const apply = () => document.documentElement.setAttribute("data-bs-theme", query.matches ? "dark" : "light");
+  apply();
+  if (query.addEventListener) {
+    query.addEventListener("change", apply);
+  } else {
+    query.addListener(apply);
+  }
+}
+
+// A corner handle that asks the plug-in for a new size: the width where the pointer is, within
+// half and twice the width at load, and the proportions the window had at load.
+function AddResizeHandle() {
+  const viewport = window.visualViewport ?? { width: window.innerWidth, height: window.innerHeight };
+  document.uiratio = viewport.width / viewport.height;
+  document.uiminwidth = viewport.width / 2;
+  document.uimaxwidth = viewport.width * 2;
+
+  const handle = document.createElement("div");
+  Object.assign(handle.style, {
+    position: "absolute",
+    right: "0px",
+    bottom: "0px",
+    width: "48px",
+    height: "48px",
+    borderBottom: "8px solid rgb(255,205,67)",
+    borderRight: "8px solid rgb(255,205,67)",
+  });
+  handle.addEventListener("pointerenter", () => { handle.style.cursor = "nwse-resize"; });
+  handle.addEventListener("pointerleave", () => { handle.style.cursor = "initial"; });
+
+  const follow = (event) => {
+    const x = ClampValue(event.clientX, document.uiminwidth, document.uimaxwidth);
+    const y = x / document.uiratio;
+    SAMFUI(kMsgTagResize, -1, JSON.stringify({ x: x, y: y }));
+  };
+  handle.addEventListener("pointerdown", (event) => {
+    handle.setPointerCapture(event.pointerId);
+    handle.addEventListener("pointermove", follow);
+  });
+  handle.addEventListener("pointerup", (event) => {
+    handle.removeEventListener("pointermove", follow);
+    if (handle.hasPointerCapture(event.pointerId)) handle.releasePointerCapture(event.pointerId);
+  });
+  document.body.appendChild(handle);
+}
+
+window.addEventListener("ControlChange", OnControlChange);
+document.addEventListener("DOMContentLoaded", () => {
+  FollowColourScheme();
+  AddResizeHandle();
+});
