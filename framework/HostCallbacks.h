@@ -6,8 +6,12 @@ namespace brelvo {
 class HostCallbacks {
  public:
   virtual ~HostCallbacks() = default;
-  // The plug-in changed a parameter itself (a link): thread of that change, possibly audio, so no blocking.
+  // The plug-in (a link) or its editor changed a parameter: thread of that change, possibly audio,
+  // so no blocking.
   virtual void ParamChangedByPlugin(int /*index*/, double /*normalised*/) noexcept {}
+  // The editor begins and ends a gesture on a parameter (the host groups its changes): UI thread.
+  virtual void BeginParamGesture(int /*index*/) noexcept {}
+  virtual void EndParamGesture(int /*index*/) noexcept {}
   // The reported latency changed: thread of the change.
   virtual void LatencyChanged(int /*samples*/) noexcept {}
   // The editor asks for a new window size: UI thread.

@@ -60,7 +60,10 @@ ChannelCounts WidestLayout(std::string_view channelIO) {
 }
 
 PluginBase::PluginBase(const PluginConfig& config_, const InstanceInfo& info_)
-    : config(config_), info(info_), presets(static_cast<std::size_t>(std::max(0, config_.nPresets))) {
+    : config(config_),
+      info(info_),
+      presets(static_cast<std::size_t>(std::max(0, config_.nPresets))),
+      pageUpdates(config_.nParams) {
   params.reserve(static_cast<std::size_t>(std::max(0, config.nParams)));
   const ChannelCounts widest = WidestLayout(config.channelIO);
   inputsConnected.store(widest.inputs, std::memory_order_relaxed);
@@ -79,7 +82,24 @@ void PluginBase::SetParamFromPlugin(int index, double normalised) {
   Param& param = GetParam(index);
   param.SetNormalised(normalised);
   if (host != nullptr) host->ParamChangedByPlugin(index, param.Normalised());
+  pageUpdates.Push(index);
   ApplyParamChange(index, kSourceEditor, -1);
+}
+
+void PluginBase::SetParamFromEditor(int index, double normalised) {
+  Param& param = GetParam(index);
+  param.SetNormalised(normalised);
+  if (host != nullptr) host->ParamChangedByPlugin(index, param.Normalised());
+  ApplyParamChange(index, kSourceEditor, -1);
+  EditorParamChanged(index, kSourceEditor);
+}
+
+void PluginBase::BeginParamGesture(int index) {
+  if (host != nullptr) host->BeginParamGesture(index);
+}
+
+void PluginBase::EndParamGesture(int index) {
+  if (host != nullptr) host->EndParamGesture(index);
 }
 
 void PluginBase::SetLatency(int samples) {

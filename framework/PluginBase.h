@@ -11,6 +11,7 @@
 
 #include "framework/ByteChunk.h"
 #include "framework/HostCallbacks.h"
+#include "framework/PageUpdateQueue.h"
 #include "framework/Param.h"
 #include "framework/PluginConfig.h"
 #include "framework/WebView.h"
@@ -48,9 +49,17 @@ class PluginBase {
   int NParams() const { return static_cast<int>(params.size()); }
   Param& GetParam(int index) { return *params[static_cast<std::size_t>(index)]; }
   const Param& GetParam(int index) const { return *params[static_cast<std::size_t>(index)]; }
-  // A change made by the plug-in itself: store, tell the host, ApplyParamChange(index, 3, -1), all on
-  // the calling thread.
+  // A change made by the plug-in itself: store, tell the host, queue it for the page,
+  // ApplyParamChange(index, 3, -1), all on the calling thread (audio included: nothing blocks).
   void SetParamFromPlugin(int index, double normalised);
+  // A change made in the editor (UI thread): store, tell the host, ApplyParamChange(index, 3, -1),
+  // then EditorParamChanged(index, 3). The page already shows it, so nothing is queued for it.
+  void SetParamFromEditor(int index, double normalised);
+  // The editor's gestures, passed to the host (UI thread).
+  void BeginParamGesture(int index);
+  void EndParamGesture(int index);
+  // Changes the page has not seen yet (host changes and links); the idle tick sends them.
+  PageUpdateQueue& PageUpdates() { return pageUpdates; }
 
   // --- Host-facing settings (read on any thread) ---
   double GetSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
@@ -119,6 +128,7 @@ class PluginBase {
   const InstanceInfo info;
   std::vector<std::unique_ptr<Param>> params;
   std::vector<PresetSlot> presets;
+  PageUpdateQueue pageUpdates;
 
   std::atomic<double> sampleRate{kStartSampleRate};
   std::atomic<int> blockSize{kStartBlockSize};
