@@ -1,5 +1,7 @@
 #include "framework/HostProfile.h"
 
+#include <algorithm>
+
 namespace brelvo {
 
 void HostProfile::Initialise() {
@@ -19,12 +21,20 @@ void HostProfile::SetSampleRateAndBlockSize(double sampleRate, int blockSize) {
 void HostProfile::SetParamFromHost(int index, double normalised, int sampleOffset) {
   if (index < 0 || index >= plugin.NParams()) return;
   plugin.GetParam(index).SetNormalised(normalised);
-  plugin.PageUpdates().Push(index);
+  plugin.QueueParamValueForPage(index);
   plugin.ApplyParamChange(index, kSourceHost, sampleOffset);
 }
 
 void HostProfile::ProcessBlock(double** inputs, double** outputs, int nFrames) noexcept {
   if (nFrames <= 0) return;
+  // Entering first makes the resets below requests that the block itself applies, so this thread
+  // never waits for a set-up running elsewhere.
+  if (!plugin.EnterProcessing()) {
+    // Another thread is setting the instance up this very moment: silence rather than a wait.
+    for (int c = 0; outputs != nullptr && c < plugin.NOutChansConnected(); ++c)
+      if (outputs[c] != nullptr) std::fill(outputs[c], outputs[c] + nFrames, 0.0);
+    return;
+  }
   if (!resetDone.load(std::memory_order_acquire)) Reset();
   if (format == HostFormat::Aax && nFrames > plugin.GetBlockSize()) {
     plugin.SetBlockSize(nFrames);

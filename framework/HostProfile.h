@@ -31,7 +31,12 @@ class HostProfile {
   // An index the plug-in does not have is ignored.
   void SetParamFromHost(int index, double normalised, int sampleOffset = -1);
 
-  // Audio thread: one host block. Resets first when no reset has happened yet; the AAX profile also
+  // Host thread, while no block runs: the host starts (true) or stops (false) calling ProcessBlock.
+  // Until it starts, set-ups made on other threads apply at once; from then on the audio thread applies
+  // them at the start of the next block.
+  void SetProcessing(bool processing) { plugin.SetProcessing(processing); }
+
+  // Audio thread: one host block. The instance counts as processing from here on. Resets first when no reset has happened yet; the AAX profile also
   // raises the block size and resets when a block is longer than it.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) noexcept;
 

@@ -82,7 +82,6 @@ void PluginBase::SetParamFromPlugin(int index, double normalised) {
   Param& param = GetParam(index);
   param.SetNormalised(normalised);
   if (host != nullptr) host->ParamChangedByPlugin(index, param.Normalised());
-  pageUpdates.Push(index);
   ApplyParamChange(index, kSourceEditor, -1);
 }
 
@@ -105,6 +104,11 @@ void PluginBase::EndParamGesture(int index) {
 void PluginBase::SetLatency(int samples) {
   latency.store(samples, std::memory_order_relaxed);
   if (host != nullptr) host->LatencyChanged(samples);
+}
+
+void PluginBase::SetProcessing(bool processing) {
+  gate.SetProcessing(processing);
+  if (!processing) ProcessingStopped();
 }
 
 void PluginBase::SetHost(std::string_view hostName) {
@@ -153,6 +157,12 @@ void PluginBase::SendParameterValueToPage(int index, double normalised) {
 
 void PluginBase::SendAllParameterValuesToPage() {
   for (int i = 0; i < NParams(); ++i) SendParameterValueToPage(i, GetParam(i).Normalised());
+}
+
+void PluginBase::QueueParamValueForPage(int index) noexcept { pageUpdates.Push(index); }
+
+void PluginBase::SendQueuedParamValuesToPage() {
+  pageUpdates.Drain([this](int index) { SendParameterValueToPage(index, GetParam(index).Normalised()); });
 }
 
 void PluginBase::SendControlValueToPage(int controlTag, double value) {

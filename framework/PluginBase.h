@@ -3,10 +3,12 @@
 // operations a plug-in overrides. Host profiles drive it the way each plug-in format does.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/ByteChunk.h"
@@ -14,6 +16,7 @@
 #include "framework/PageUpdateQueue.h"
 #include "framework/Param.h"
 #include "framework/PluginConfig.h"
+#include "framework/ProcessingGate.h"
 #include "framework/WebView.h"
 
 namespace brelvo {
@@ -49,8 +52,8 @@ class PluginBase {
   int NParams() const { return static_cast<int>(params.size()); }
   Param& GetParam(int index) { return *params[static_cast<std::size_t>(index)]; }
   const Param& GetParam(int index) const { return *params[static_cast<std::size_t>(index)]; }
-  // A change made by the plug-in itself: store, tell the host, queue it for the page,
-  // ApplyParamChange(index, 3, -1), all on the calling thread (audio included: nothing blocks).
+  // A change made by the plug-in itself: store, tell the host, ApplyParamChange(index, 3, -1), all on
+  // the calling thread.
   void SetParamFromPlugin(int index, double normalised);
   // A change made in the editor (UI thread): store, tell the host, ApplyParamChange(index, 3, -1),
   // then EditorParamChanged(index, 3). The page already shows it, so nothing is queued for it.
@@ -58,8 +61,6 @@ class PluginBase {
   // The editor's gestures, passed to the host (UI thread).
   void BeginParamGesture(int index);
   void EndParamGesture(int index);
-  // Changes the page has not seen yet (host changes and links); the idle tick sends them.
-  PageUpdateQueue& PageUpdates() { return pageUpdates; }
 
   // --- Host-facing settings (read on any thread) ---
   double GetSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
@@ -79,6 +80,15 @@ class PluginBase {
   void SetChannelConnections(int nInputs, int nOutputs);  // clamped to the widest layout
   void SetHostCallbacks(HostCallbacks* callbacks) { host = callbacks; }
 
+  // --- Processing (see ProcessingGate) ---
+  // Host thread, while no block runs: the host starts (true) or stops (false) calling ProcessBlock.
+  // Stopping then runs ProcessingStopped on the same thread.
+  void SetProcessing(bool processing);
+  bool IsProcessing() const noexcept { return gate.IsProcessing(); }
+  // Audio thread, first thing in every block; false while another thread is setting the instance up
+  // at once, and the block must output silence. Never blocks.
+  bool EnterProcessing() noexcept { return gate.Enter(); }
+
   // --- Preset slots (thread that saves or restores) ---
   int NPresets() const { return static_cast<int>(presets.size()); }
   const PresetSlot& GetPreset(int index) const { return presets[static_cast<std::size_t>(index)]; }
@@ -97,6 +107,11 @@ class PluginBase {
   void SendControlValueToPage(int controlTag, double value);  // "SCVFD(%i, %f)"
   void SendArbitraryMsgToPage(int msgTag, int dataSize, const void* data);  // "SAMFD(%i, %lu, \"%s\")"
   void ResizeEditor(int width, int height);
+  // Any thread, lock-free and allocation-free (the audio thread may call it): parameter `index`'s
+  // value is to reach the page. The idle tick sends what is queued.
+  void QueueParamValueForPage(int index) noexcept;
+  // UI thread (the idle tick): sends every queued parameter value ("SPVFD") and clears the queue.
+  void SendQueuedParamValuesToPage();
 
   // --- Operations the plug-in overrides ---
   // A parameter's new value is stored; thread of the change (see ParamSource).
@@ -118,17 +133,24 @@ class PluginBase {
     return false;
   }
   virtual void SendMeterLevels() {}
+  // Host thread, right after processing stopped: apply what was left for the audio thread.
+  virtual void ProcessingStopped() {}
 
  protected:
   // Declaration, during construction; index order. The default becomes the value.
   Param& DeclareParam(const ParamDecl& decl);
+  // Runs `setUp` at once unless the instance is processing (ProcessingGate::RunIfIdle).
+  template <typename SetUp>
+  bool SetUpIfIdle(SetUp&& setUp) {
+    return gate.RunIfIdle(std::forward<SetUp>(setUp));
+  }
 
  private:
   const PluginConfig config;
   const InstanceInfo info;
   std::vector<std::unique_ptr<Param>> params;
   std::vector<PresetSlot> presets;
-  PageUpdateQueue pageUpdates;
+  PageUpdateQueue pageUpdates;  // values waiting for the page: host changes and links
 
   std::atomic<double> sampleRate{kStartSampleRate};
   std::atomic<int> blockSize{kStartBlockSize};
@@ -137,6 +159,8 @@ class PluginBase {
   std::atomic<int> latency{0};
   std::atomic<int> inputsConnected{0};
   std::atomic<int> outputsConnected{0};
+
+  ProcessingGate gate;
 
   HostCallbacks* host = nullptr;
   WebView* webView = nullptr;

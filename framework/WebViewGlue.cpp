@@ -41,9 +41,7 @@ void WebViewGlue::OnPageLoaded() {
 }
 
 void WebViewGlue::OnIdleTick() {
-  plugin.PageUpdates().Drain([this](int index) {
-    plugin.SendParameterValueToPage(index, plugin.GetParam(index).Normalised());
-  });
+  plugin.SendQueuedParamValuesToPage();
   plugin.SendMeterLevels();
 }
 

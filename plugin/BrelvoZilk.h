@@ -1,10 +1,15 @@
 #pragma once
 // The BrelvoZilk plug-in: one object per plug-in instance.
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
+#include "dsp/Adc.h"
+#include "dsp/AnalogStage.h"
+#include "dsp/Dac.h"
+#include "dsp/OversampleChain.h"
 #include "framework/PluginBase.h"
 #include "plugin/Identity.h"
 #include "plugin/ParamSnapshot.h"
@@ -14,8 +19,16 @@ namespace brelvo {
 
 class BrelvoZilk : public PluginBase {
  public:
+  // Objects per channel; the channel layouts ("1-1 2-2") never connect more.
+  static constexpr int kMaxChannels = 2;
+  // The oversampler is sized once for 4x and blocks of this many frames; longer host blocks run in
+  // pieces of this size, so no block size or factor change allocates while processing.
+  static constexpr int kMaxBlockFrames = 8192;
+
   // Host thread that creates the instance, through CreatePluginInstance.
   explicit BrelvoZilk(const InstanceInfo& info);
+  // Host thread that removes the instance.
+  ~BrelvoZilk() override;
 
   // Thread of the change (see ParamSource).
   void ApplyParamChange(int index, int source, int sampleOffset) override;
@@ -23,6 +36,11 @@ class BrelvoZilk : public PluginBase {
   void EditorParamChanged(int index, int source) override;
   // Audio thread.
   void ProcessBlock(double** inputs, double** outputs, int nFrames) noexcept override;
+  // Host thread (audio thread on the AAX profile's block growth), or the thread of an oversampling
+  // change. While processing, the audio thread runs it at the start of the next block.
+  void ResetForSampleRate() override;
+  // Host thread, after the host stopped processing.
+  void ProcessingStopped() override;
 
   const ParamSnapshot& Snapshot() const { return snapshot; }
   int ConnectedChannels() const { return connectedChannels.load(std::memory_order_relaxed); }
@@ -32,13 +50,58 @@ class BrelvoZilk : public PluginBase {
   // Keeps an oversampling change and an editor resize apart; never taken on the audio thread.
   std::recursive_mutex& InstanceLock() { return instanceLock; }
 
+  // The processing objects of channel c (0 or 1), for the meters and for inspection. Their settings
+  // and meter values may be read on any thread.
+  const AnalogStage& InputStage(int c) const { return *inputStages[static_cast<std::size_t>(c)]; }
+  const AnalogStage& OutputStage(int c) const { return *outputStages[static_cast<std::size_t>(c)]; }
+  const adc& Adc(int c) const { return *adcs[static_cast<std::size_t>(c)]; }
+  const dac& Dac(int c) const { return *dacs[static_cast<std::size_t>(c)]; }
+
  private:
+  // Re-designs that must not overlap a block: applied at once while the instance is not processing,
+  // else by the audio thread at the start of the next block, in this order.
+  enum Redesign : unsigned { kRedesignOversampling = 1u, kRedesignReset = 2u, kRedesignAdcRates = 4u };
+
+  // SignalPath.cpp
+  void CreateSignalObjects();
+  void ProcessOversampledBlock(double* const* inputs, double* const* outputs, int frames) noexcept;
+  void RequestRedesign(unsigned what);
+  void ApplyRedesigns(unsigned what) noexcept;
+  void SwitchOversampling(int factorIndex) noexcept;
+  void ResetNow() noexcept;
+  void SetAdcRatesNow() noexcept;
+  int ProcessingRate() const noexcept;
+
+  // ParamChanges.cpp
+  void ApplyOversamplingChoice();
+  void LinkOutputGainToInput(int source);
+  void SetInputHiss();
+  void SetOutputHiss();
+
+  // Emphasis.cpp: the pre- and de-emphasis bands' places in the instance.
+  void CreateEmphasisBands();
+  void ReleaseEmphasisBands() noexcept;
+  void SetEmphasisChannels(int channels) noexcept;
+  void ResetEmphasisBands(int processingRate) noexcept;
+  void ApplyEmphasisChange(int index, int source);
+  void PreEmphasis(double* const* channels, int frames) noexcept;
+  void DeEmphasis(double* const* channels, int frames) noexcept;
+
   std::atomic<int> connectedChannels{2};
   std::atomic<int> preparedBlockSize{512};
   std::atomic<int> sampleRate{0};
   std::atomic<int> oversamplingFactor{1};
+  OversampleChain oversampler;
   std::recursive_mutex instanceLock;
   ParamSnapshot snapshot;
+
+  std::array<std::unique_ptr<AnalogStage>, kMaxChannels> inputStages;
+  std::array<std::unique_ptr<AnalogStage>, kMaxChannels> outputStages;
+  std::array<std::unique_ptr<adc>, kMaxChannels> adcs;
+  std::array<std::unique_ptr<dac>, kMaxChannels> dacs;
+
+  std::atomic<unsigned> pendingRedesigns{0};
+  std::atomic<int> requestedFactorIndex{0};
 };
 
 // The factory: one instance under a process-wide lock. A failed construction frees what it built,

@@ -24,10 +24,14 @@ class EditorPlugin : public test::RecordingPlugin {
     messages.emplace_back(static_cast<const char*>(data), static_cast<std::size_t>(dataSize));
     return true;
   }
-  // A link, as a plug-in makes one: parameter 0 drives parameter 2 through the framework.
+  // A link, as a plug-in makes one: parameter 0 drives parameter 2 through the framework, and the
+  // page hears of it through the queue (the change may have come on the audio thread).
   void ApplyParamChange(int index, int source, int offset) override {
     RecordingPlugin::ApplyParamChange(index, source, offset);
-    if (index == 0 && linkOn) SetParamFromPlugin(2, 1.0 - GetParam(0).Normalised());
+    if (index == 0 && linkOn) {
+      SetParamFromPlugin(2, 1.0 - GetParam(0).Normalised());
+      QueueParamValueForPage(2);
+    }
   }
   std::vector<std::string> messages;
   bool linkOn = false;
@@ -85,6 +89,7 @@ TEST_F(WebViewGlueTest, IdleTickSendsHostChangesAndLinksOnceEachThenTheMeters) {
   profile.SetParamFromHost(0, 0.75);
   profile.SetParamFromHost(0, 1.0);  // coalesced: the latest value goes to the page
   plugin.SetParamFromPlugin(1, 0.5);
+  plugin.QueueParamValueForPage(1);
   plugin.calls.clear();
 
   glue.OnIdleTick();
@@ -100,7 +105,9 @@ TEST_F(WebViewGlueTest, IdleTickSendsHostChangesAndLinksOnceEachThenTheMeters) {
   profile.SetParamFromHost(2, 0.25);
   glue.OnIdleTick();
   EXPECT_EQ(plugin.calls.back(), Call{"meters"}) << "the tick runs with the editor closed";
-  EXPECT_TRUE(plugin.PageUpdates().Empty());
+  plugin.AttachWebView(view);
+  glue.OnIdleTick();
+  EXPECT_TRUE(view.scripts.empty()) << "a closed editor's updates are dropped: opening sends every value";
 }
 
 TEST_F(WebViewGlueTest, ParameterFromThePageIsSetAsTheEditorAndOnlyItsLinkGoesBack) {
