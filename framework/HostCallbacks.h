@@ -6,8 +6,8 @@ namespace brelvo {
 class HostCallbacks {
  public:
   virtual ~HostCallbacks() = default;
-  // The plug-in (a link) or its editor changed a parameter: thread of that change, possibly audio,
-  // so no blocking.
+  // A parameter's value changed on the plug-in's side (a link, a restored state, the editor): thread of
+  // that change, possibly audio, so no blocking.
   virtual void ParamChangedByPlugin(int /*index*/, double /*normalised*/) noexcept {}
   // The editor begins and ends a gesture on a parameter (the host groups its changes): UI thread.
   virtual void BeginParamGesture(int /*index*/) noexcept {}

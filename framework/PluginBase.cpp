@@ -101,6 +101,11 @@ void PluginBase::EndParamGesture(int index) {
   if (host != nullptr) host->EndParamGesture(index);
 }
 
+void PluginBase::TellHostAllParamValues() {
+  if (host == nullptr) return;
+  for (int i = 0; i < NParams(); ++i) host->ParamChangedByPlugin(i, GetParam(i).Normalised());
+}
+
 void PluginBase::SetLatency(int samples) {
   latency.store(samples, std::memory_order_relaxed);
   if (host != nullptr) host->LatencyChanged(samples);

@@ -61,6 +61,8 @@ class PluginBase {
   // The editor's gestures, passed to the host (UI thread).
   void BeginParamGesture(int index);
   void EndParamGesture(int index);
+  // Tells the host every parameter's normalised value, as a wrapper does after a restore. Restoring thread.
+  void TellHostAllParamValues();
 
   // --- Host-facing settings (read on any thread) ---
   double GetSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "dsp/Adc.h"
 #include "dsp/AnalogStage.h"
@@ -41,6 +42,14 @@ class BrelvoZilk : public PluginBase {
   void ResetForSampleRate() override;
   // Host thread, after the host stopped processing.
   void ProcessingStopped() override;
+  // Saving thread: appends the state chunk (StateChunk.cpp).
+  bool WriteStateChunk(ByteChunk& chunk) override;
+  // Restoring thread: applies a whole valid chunk at pos, or nothing; returns the position after it.
+  int ReadStateChunk(const ByteChunk& chunk, int pos) override;
+
+  // Settings files in the user's application-data folder (SettingsFiles.cpp); never the audio thread.
+  void WriteSettingsFile(std::string content, std::string name, std::string extension);
+  void ReadSettingsFiles();
 
   // EditorBridge.cpp, UI thread: the editor-initialisation callback's body, then the framework's
   // editor operations.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "plugin/BrelvoZilk.h"
+#include "projects/cli/StateFile.h"
 
 namespace brelvo {
 
@@ -98,6 +99,25 @@ void PrintInfo(std::ostream& out, const BrelvoZilk& plugin) {
                             " native stereo, " + FourCC(kAaxTypeAudioSuiteMono) + " AudioSuite mono, " +
                             FourCC(kAaxTypeAudioSuiteStereo) + " AudioSuite stereo");
   row("macOS bundle id", std::string(kMacBundleId));
+}
+
+void PrintState(std::ostream& out, const BrelvoZilk& plugin, const StateFile& file) {
+  out << FramingName(file.framing) << ", " << file.bytes.Size() << " bytes";
+  if (file.bypass) out << ", bypass " << (*file.bypass ? "on" : "off");
+  out << '\n' << Pad("#", 4) << Pad("name", 32) << "value\n";
+  for (int i = 0; i < plugin.NParams(); ++i) {
+    const Param& p = plugin.GetParam(i);
+    std::string value = "(not in the file)";
+    if (const auto& v = file.values[static_cast<std::size_t>(i)]) {
+      value = Number(*v);
+      if (const auto text = p.DisplayText(*v); !text.empty()) {
+        value += " (" + std::string(text) + ")";
+      } else if (!p.Label().empty()) {
+        value += " " + p.Label();
+      }
+    }
+    out << Pad(std::to_string(i), 4) << Pad(Quoted(p.Name()), 32) << value << '\n';
+  }
 }
 
 }  // namespace brelvo

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/StateFraming.h"
 #include "plugin/BrelvoZilk.h"
 
 namespace brelvo {
@@ -94,6 +95,111 @@ TEST(Command, BadUseSaysWhatIsWrongAndFails) {
     EXPECT_NE(r.err.find(message), std::string::npos) << args << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << args;
   }
+}
+
+// A state file in a temporary folder, removed with the object.
+class TempFile {
+ public:
+  explicit TempFile(const std::vector<std::uint8_t>& bytes) {
+    char pattern[] = "/tmp/brelvozilk-state-XXXXXX";
+    const int fd = mkstemp(pattern);
+    EXPECT_GE(fd, 0);
+    path = pattern;
+    if (!bytes.empty()) {
+      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    close(fd);
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+  std::string path;
+};
+
+std::vector<std::uint8_t> Bytes(const ByteChunk& chunk) { return {chunk.Data(), chunk.Data() + chunk.Size()}; }
+
+std::vector<std::uint8_t> ChunkBytes(std::string_view text, std::int32_t length) {
+  ByteChunk chunk;
+  chunk.PutInt32(length);
+  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
+  return Bytes(chunk);
+}
+std::vector<std::uint8_t> ChunkBytes(std::string_view text) {
+  return ChunkBytes(text, static_cast<std::int32_t>(text.size()));
+}
+
+TEST(Command, StatePrintsTheValuesOfEachFraming) {
+  BrelvoZilk plugin({});
+  plugin.GetParam(kInputGain).Set(-4.5);
+  plugin.GetParam(kOversampling).Set(1);
+  ByteChunk bare, vst3Stream, vst2Chunk;
+  plugin.WriteStateChunk(bare);
+  vst3::SaveState(plugin, true, vst3Stream);
+  vst2::SaveChunk(plugin, vst2Chunk);
+  const std::pair<const ByteChunk*, std::string> cases[] = {
+      {&bare, "state chunk, 1118 bytes"},
+      {&vst3Stream, "VST3 state, 1122 bytes, bypass on"},
+      {&vst2Chunk, "VST2 chunk, 1126 bytes"},
+  };
+  for (const auto& [chunk, header] : cases) {
+    const TempFile file(Bytes(*chunk));
+    const Result r = RunCommand("state " + file.path);
+    ASSERT_EQ(r.exitCode, 0) << header << ": " << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 28u) << "the framing, a header and 26 rows";
+    EXPECT_EQ(lines[0], header);
+    for (int i = 0; i < kNumParams; ++i) {
+      EXPECT_NE(lines[static_cast<std::size_t>(i) + 2].find('"' + plugin.GetParam(i).Name() + '"'), std::string::npos);
+    }
+    EXPECT_NE(lines[kInputGain + 2].find("-4.5 dB"), std::string::npos) << lines[kInputGain + 2];
+    EXPECT_NE(lines[kOversampling + 2].find("1 (2X)"), std::string::npos) << lines[kOversampling + 2];
+    EXPECT_NE(lines[kPreEmphasisFreq + 2].find("3500 Hz"), std::string::npos);
+  }
+}
+
+TEST(Command, StateShowsValuesAsTheyWouldBeRestored) {
+  const TempFile file(ChunkBytes(R"({"params":[{"name":"Input Gain","value":40},{"name":"ADC Bit Depth","value":2.5}]})"));
+  const Result r = RunCommand("state " + file.path);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 28u);
+  EXPECT_NE(lines[kInputGain + 2].find("15 dB"), std::string::npos) << "clamped: " << lines[kInputGain + 2];
+  EXPECT_NE(lines[kAdcBitDepth + 2].find("3 (16)"), std::string::npos) << "rounded: " << lines[kAdcBitDepth + 2];
+  EXPECT_NE(lines[kOutputGain + 2].find("(not in the file)"), std::string::npos) << lines[kOutputGain + 2];
+}
+
+TEST(Command, StateSaysPlainlyWhenAFileIsNotAValidState) {
+  const std::string good = R"({"params":[]})";
+  std::vector<std::uint8_t> trailing = ChunkBytes(good);
+  trailing.insert(trailing.end(), {1, 2});
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{}, "too short to hold the chunk's length"},
+      {{'a', 'b', 'c'}, "too short to hold the chunk's length"},
+      {{0x74, 0x66, 0x66, 0x70, 0, 0}, "VST2 header is cut short"},
+      {ChunkBytes("", 0), "length is 0"},
+      {ChunkBytes(good, 100), "runs past the end of the file"},
+      {trailing, "2 unexpected bytes follow the chunk"},
+      {ChunkBytes("not json"), "not one JSON value"},
+      {ChunkBytes(R"({"params":[{"name":"Input Gain","value":true}]})"), R"("Input Gain") has no number "value")"},
+      {ChunkBytes(R"({"params":{"a":1}})"), R"("params" is not an array)"},
+  };
+  for (const Case& c : cases) {
+    const TempFile file(c.bytes);
+    const Result r = RunCommand("state " + file.path);
+    EXPECT_NE(r.exitCode, 0) << c.reason;
+    EXPECT_NE(r.err.find("is not a valid state: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << c.reason;
+  }
+  const Result missing = RunCommand("state /nonexistent/brelvozilk.state");
+  EXPECT_NE(missing.exitCode, 0);
+  EXPECT_NE(missing.err.find("cannot open the state file '/nonexistent/brelvozilk.state'"), std::string::npos)
+      << missing.err;
+  const Result folder = RunCommand("state /tmp");
+  EXPECT_NE(folder.exitCode, 0);
+  EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 namespace brelvo::test {
 
 struct Call {
-  std::string what;  // "apply", "editor", "reset", "process", "write", "closed"
+  std::string what;  // "apply", "editor", "reset", "process", "write", "read", "closed"
   int a = 0;
   int b = 0;
   int c = 0;
-  double value = 0.0;  // parameter value (apply) or sample rate (reset) or block size seen (process)
+  double value = 0.0;  // parameter value (apply), sample rate (reset), block size seen (process), marker (read)
   std::thread::id thread = std::this_thread::get_id();
   bool operator==(const Call& o) const { return what == o.what && a == o.a && b == o.b && c == o.c; }
 };
@@ -55,6 +55,13 @@ class RecordingPlugin : public PluginBase {
     calls.push_back({"write", chunk.Size()});
     chunk.PutInt32(writeMarker);
     return chunk.Size() > 0;
+  }
+  // Reads back the 4-byte marker that WriteStateChunk writes: pos + 4, or -1 when it does not fit.
+  int ReadStateChunk(const ByteChunk& chunk, int pos) override {
+    std::int32_t marker = 0;
+    const int end = chunk.GetInt32(marker, pos);
+    calls.push_back({"read", pos, chunk.Size(), end, double(marker)});
+    return end;
   }
   void EditorClosed() override { calls.push_back({"closed"}); }
 

@@ -1,0 +1,86 @@
+#include "projects/cli/StateFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "framework/StateFraming.h"
+
+namespace brelvo {
+
+namespace {
+
+// Far above any state (a fresh one is about 1 kB); stops a wrong file from being read whole.
+constexpr std::size_t kMaxStateFileSize = 16u << 20;
+
+// Read as a stream, so a pipe works too (`state <(...)`).
+ByteChunk ReadFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("'" + path + "' is a folder, not a state file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open the state file '" + path + "'");
+  std::vector<char> bytes;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), buffer, buffer + in.gcount());
+    if (bytes.size() > kMaxStateFileSize)
+      throw std::runtime_error("'" + path + "' is not a valid state: it is far larger than any state");
+  }
+  if (in.bad()) throw std::runtime_error("cannot read the state file '" + path + "'");
+  ByteChunk chunk;
+  chunk.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
+  return chunk;
+}
+
+}  // namespace
+
+const char* FramingName(StateFile::Framing framing) {
+  switch (framing) {
+    case StateFile::Framing::Chunk: return "state chunk";
+    case StateFile::Framing::Vst3: return "VST3 state";
+    case StateFile::Framing::Vst2: return "VST2 chunk";
+  }
+  return "";
+}
+
+StateFile LoadStateFile(const std::string& path, const PluginBase& plugin) {
+  StateFile file;
+  file.bytes = ReadFile(path);
+  const auto invalid = [&path](const std::string& why) {
+    return std::runtime_error("'" + path + "' is not a valid state: " + why);
+  };
+
+  const std::span<const std::uint8_t> all(file.bytes.Data(), static_cast<std::size_t>(file.bytes.Size()));
+  file.start = vst2::ChunkStart(all);
+  if (file.start < 0) throw invalid("its VST2 header is cut short");
+  if (file.start > 0) file.framing = StateFile::Framing::Vst2;
+
+  const StateTextSpan span = LocateStateText(file.bytes, file.start);
+  const int size = file.bytes.Size();
+  if (span.end < 0) throw invalid("it is too short to hold the chunk's length");
+  std::int32_t length = 0;
+  file.bytes.GetInt32(length, file.start);
+  if (length <= 0) throw invalid("the chunk's length is " + std::to_string(length));
+  if (span.end > size)
+    throw invalid("the chunk's length (" + std::to_string(length) + " bytes) runs past the end of the file");
+
+  // What follows the chunk tells a VST3 stream from a bare chunk; nothing else may follow.
+  const int rest = size - span.end;
+  std::int32_t bypass = 0;
+  if (rest == 4 && file.framing == StateFile::Framing::Chunk && file.bytes.GetInt32(bypass, span.end) >= 0) {
+    file.framing = StateFile::Framing::Vst3;
+    file.bypass = bypass != 0;
+  } else if (rest != 0) {
+    throw invalid(std::to_string(rest) + " unexpected bytes follow the chunk");
+  }
+
+  std::string why;
+  auto values = ParseStateText(span.text, plugin, &why);
+  if (!values) throw invalid(why);
+  file.values = std::move(*values);
+  return file;
+}
+
+}  // namespace brelvo

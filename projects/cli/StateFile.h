@@ -1,0 +1,29 @@
+#pragma once
+// A state file as hosts and the command keep it: a bare chunk, a VST3 state stream (the chunk, then
+// the bypass state) or a VST2 chunk (an 8-byte header, then the chunk), told apart by their bytes.
+
+#include <optional>
+#include <string>
+
+#include "framework/ByteChunk.h"
+#include "framework/PluginBase.h"
+#include "plugin/StateChunk.h"
+
+namespace brelvo {
+
+struct StateFile {
+  enum class Framing { Chunk, Vst3, Vst2 };
+  Framing framing = Framing::Chunk;
+  std::optional<bool> bypass;  // VST3 only
+  ByteChunk bytes;             // the whole file
+  int start = 0;               // where the chunk starts in it
+  StateValues values;          // per parameter, the value the file gives it, if any
+};
+
+// Host thread. Throws std::runtime_error with a plain reason when the file cannot be read or holds no
+// valid state (the command then restores nothing).
+StateFile LoadStateFile(const std::string& path, const PluginBase& plugin);
+
+const char* FramingName(StateFile::Framing framing);
+
+}  // namespace brelvo
