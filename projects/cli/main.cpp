@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "plugin/BrelvoZilk.h"
+#include "projects/cli/EditCommand.h"
 #include "projects/cli/Listings.h"
 #include "projects/cli/StateFile.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   auto* state = app.add_subcommand("state", "Print the values a state file holds (a state chunk, a VST3 state or a VST2 chunk)");
   std::string statePath;
   state->add_option("FILE", statePath, "The state file")->required();
+  brelvo::EditOptions editOptions;
+  auto* edit = brelvo::AddEditCommand(app, editOptions);
 
   try {
     app.parse(argc, argv);
@@ -25,12 +28,14 @@ int main(int argc, char** argv) {
     if (const auto extra = app.remaining(); !extra.empty() && app.get_subcommands().empty()) {
       const std::string& word = extra.front();
       std::cerr << "brelvozilk: unknown " << (word.starts_with('-') ? "option" : "command") << " '" << word
-                << "' (commands: params, info, state)\n"
+                << "' (commands: params, info, state, edit)\n"
                 << "Run with --help for more information.\n";
       return static_cast<int>(CLI::ExitCodes::ExtrasError);
     }
     return app.exit(e);
   }
+
+  if (edit->parsed()) return brelvo::RunEdit(editOptions);
 
   try {
     const auto plugin = brelvo::CreatePluginInstance({});

@@ -1,0 +1,109 @@
+#include "projects/cli/EditorHost.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+#include "framework/ByteChunk.h"
+
+namespace brelvo {
+
+namespace {
+
+// Written beside the target and renamed over it, so the file is never half-written.
+bool WriteFileAtomically(const std::string& path, const ByteChunk& bytes, std::string& error) {
+  const std::string temporary = path + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(bytes.Size());
+  bool ok = std::fwrite(bytes.Data(), 1, size, file) == size;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  error = std::strerror(errno);
+  std::remove(temporary.c_str());
+  return false;
+}
+
+}  // namespace
+
+void Say(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::cout << line << std::endl;
+}
+
+EditorHost::EditorHost(BrelvoZilk& plugin_, PageChannel& channel_, std::string saveStatePath_)
+    : plugin(plugin_), channel(channel_), glue(plugin_), saveStatePath(std::move(saveStatePath_)) {
+  plugin.SetHostCallbacks(this);
+}
+
+EditorHost::~EditorHost() { plugin.SetHostCallbacks(nullptr); }
+
+std::string EditorHost::OpenEditor() {
+  if (openEditor != 0) CloseEditor();
+  openEditor = channel.Begin();
+  plugin.AttachWebView(channel);  // the editor-initialisation callback loads the page
+  return channel.Page();
+}
+
+void EditorHost::PageLoaded(std::uint64_t id) {
+  if (id != openEditor) return;
+  glue.OnPageLoaded();
+  Say("editor opened");
+}
+
+void EditorHost::Messages(std::uint64_t id, const std::vector<std::string>& messages) {
+  if (id != openEditor) return;
+  for (const auto& message : messages) glue.OnMessageFromPage(message);
+}
+
+void EditorHost::StreamEnded(std::uint64_t id) {
+  if (id == openEditor) CloseEditor();
+}
+
+void EditorHost::Shutdown() {
+  if (openEditor != 0) {
+    channel.End();
+    plugin.DetachWebView();
+    openEditor = 0;
+  }
+  SaveState();
+}
+
+void EditorHost::CloseEditor() {
+  channel.End();
+  plugin.DetachWebView();  // then EditorClosed
+  openEditor = 0;
+  Say("editor closed");
+  SaveState();
+}
+
+void EditorHost::SaveState() {
+  if (saveStatePath.empty()) return;
+  ByteChunk chunk;
+  if (!plugin.WriteStateChunk(chunk)) {
+    Say("brelvozilk: the plug-in wrote no state; '" + saveStatePath + "' is unchanged");
+    return;
+  }
+  std::string error;
+  if (WriteFileAtomically(saveStatePath, chunk, error)) {
+    Say("state saved to '" + saveStatePath + "'");
+  } else {
+    std::cerr << "brelvozilk: cannot save the state to '" << saveStatePath << "': " << error << std::endl;
+  }
+}
+
+void EditorHost::EditorResizeRequested(int width, int height) noexcept {
+  try {
+    Say("editor resized to " + std::to_string(width) + " x " + std::to_string(height));
+  } catch (...) {
+    // Nothing to do: the report is for the user only.
+  }
+}
+
+}  // namespace brelvo
