@@ -45,14 +45,18 @@ function OnControlChange(event) {
 }
 
 // The root's data-bs-theme follows the system's scheme, at load and live.
+function ApplyColourScheme() {
+  const dark = window.matchMedia("(prefers-color-scheme: dark)").matches;
+  document.documentElement.setAttribute("data-bs-theme", dark ? "dark" : "light");
+}
+
 function FollowColourScheme() {
   const query = window.matchMedia("(prefers-color-scheme: dark)");
-  const apply = () => document.documentElement.setAttribute("data-bs-theme", query.matches ? "dark" : "light");
-  apply();
+  ApplyColourScheme();
   if (query.addEventListener) {
-    query.addEventListener("change", apply);
+    query.addEventListener("change", ApplyColourScheme);
   } else {
-    query.addListener(apply);
+    query.addListener(ApplyColourScheme);
   }
 }
 
@@ -86,13 +90,17 @@ function AddResizeHandle() {
     handle.setPointerCapture(event.pointerId);
     handle.addEventListener("pointermove", follow);
   });
-  handle.addEventListener("pointerup", (event) => {
-    handle.removeEventListener("pointermove", follow);
-    if (handle.hasPointerCapture(event.pointerId)) handle.releasePointerCapture(event.pointerId);
-  });
+  for (const type of ["pointerup", "pointercancel"]) {
+    handle.addEventListener(type, (event) => {
+      handle.removeEventListener("pointermove", follow);
+      if (handle.hasPointerCapture(event.pointerId)) handle.releasePointerCapture(event.pointerId);
+    });
+  }
   document.body.appendChild(handle);
 }
 
+// Right away as well: the markup's scheme would otherwise show, and fade, until DOMContentLoaded.
+ApplyColourScheme();
 window.addEventListener("ControlChange", OnControlChange);
 document.addEventListener("DOMContentLoaded", () => {
   FollowColourScheme();

@@ -51,7 +51,7 @@ function SetupControls() {
         break;
     }
   }
-  document.dispatchEvent(new Event("ControlSetup"));
+  document.dispatchEvent(new Event("ControlSetup", { bubbles: true }));
 }
 
 function AddControl(control) {

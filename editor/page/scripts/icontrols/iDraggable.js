@@ -29,14 +29,18 @@ class iDraggable extends iControl {
         this.move(event.clientY);
       }
     });
-    element.addEventListener("pointerup", (event) => {
-      if (event.pointerType !== "touch") this.release(event.pointerId);
-    });
+    // A cancelled pointer or touch releases too, or the control would ignore the plug-in for good.
+    for (const type of ["pointerup", "pointercancel"]) {
+      element.addEventListener(type, (event) => {
+        if (event.pointerType !== "touch") this.release(event.pointerId);
+      });
+    }
     element.addEventListener("touchstart", (event) => this.press(event.changedTouches[0].clientY));
     document.addEventListener("touchmove", (event) => {
       if (this._captured) this.move(event.changedTouches[0].clientY);
     });
     element.addEventListener("touchend", () => this.release());
+    element.addEventListener("touchcancel", () => this.release());
 
     document.addEventListener("keydown", (event) => {
       if (event.key === "Shift" && !event.repeat && !this._fineMode) {
