@@ -126,8 +126,9 @@ int RunEdit(const EditOptions& options) {
     status = 1;
   }
 
-  server.Stop();
+  // The editor closes before the server stops, so the streams ending on the way close nothing twice.
   if (status == 0) ui.Call([&host] { host.Shutdown(); });
+  server.Stop();
   ui.Stop();
   player.Stop();
   return status;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 
 #include "framework/ByteChunk.h"
 
@@ -45,6 +46,7 @@ EditorHost::EditorHost(BrelvoZilk& plugin_, PageChannel& channel_, std::string s
 EditorHost::~EditorHost() { plugin.SetHostCallbacks(nullptr); }
 
 std::string EditorHost::OpenEditor() {
+  if (shutDown) throw std::runtime_error("the editor is shutting down");
   if (openEditor != 0) CloseEditor();
   openEditor = channel.Begin();
   plugin.AttachWebView(channel);  // the editor-initialisation callback loads the page
@@ -67,6 +69,8 @@ void EditorHost::StreamEnded(std::uint64_t id) {
 }
 
 void EditorHost::Shutdown() {
+  if (shutDown) return;
+  shutDown = true;
   if (openEditor != 0) {
     channel.End();
     plugin.DetachWebView();

@@ -20,7 +20,8 @@ class EditorHost : public HostCallbacks {
   EditorHost(BrelvoZilk& plugin, PageChannel& channel, std::string saveStatePath);
   ~EditorHost() override;
 
-  // A page was requested: an editor already open closes, a new one opens; returns its page.
+  // A page was requested: an editor already open closes, a new one opens; returns its page. Throws
+  // std::runtime_error after Shutdown.
   std::string OpenEditor();
   // The page of editor `id` has loaded: descriptions, values and information go to it.
   void PageLoaded(std::uint64_t id);
@@ -30,7 +31,7 @@ class EditorHost : public HostCallbacks {
   void StreamEnded(std::uint64_t id);
   // One idle tick.
   void Tick() { glue.OnIdleTick(); }
-  // The command ends: the editor closes and the state is saved once.
+  // The command ends: the editor closes, the state is saved once, and no editor opens again.
   void Shutdown();
 
   // HostCallbacks, UI thread.
@@ -45,6 +46,7 @@ class EditorHost : public HostCallbacks {
   WebViewGlue glue;
   const std::string saveStatePath;
   std::uint64_t openEditor = 0;
+  bool shutDown = false;
 };
 
 // One line to the user on standard output, whole, from any thread.
