@@ -105,6 +105,11 @@ std::string EditorServer::Url() const {
 void EditorServer::AddRoutes() {
   using httplib::Request;
   using httplib::Response;
+  // No SO_REUSEPORT (the library's default): a second server could then share our port unnoticed.
+  server->set_socket_options([](socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server->set_payload_max_length(kMaxMessageBody);
   server->set_keep_alive_timeout(2);
 
