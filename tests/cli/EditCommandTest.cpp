@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,15 +60,14 @@ class Edit {
     close(fd);
   }
 
-  // The nth line (counted from the start) matching `pattern`; empty after `seconds` or at the end of output.
-  std::string WaitFor(const std::string& pattern, double seconds = 10, int nth = 1) {
-    const std::regex re(pattern);
+  // The nth line (counted from the start) containing `text`; empty after `seconds` or at the end of output.
+  std::string WaitFor(const std::string& text, double seconds = 10, int nth = 1) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::size_t checked = 0;
     int found = 0;
     while (true) {
       for (; checked < lines.size(); ++checked)
-        if (std::regex_search(lines[checked], re) && ++found == nth) return lines[checked];
+        if (lines[checked].find(text) != std::string::npos && ++found == nth) return lines[checked];
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0 || !ReadMore(static_cast<int>(left))) return {};
     }
@@ -95,12 +93,15 @@ class Edit {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // From the line "BrelvoZilk editor: http://127.0.0.1:PORT/?token=TOKEN"; 0 when there is none.
   int Port() {
-    const std::string line = WaitFor("^BrelvoZilk editor: ");
-    std::smatch m;
-    if (!std::regex_search(line, m, std::regex(R"(127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})$)"))) return 0;
-    token = m[2];
-    return std::stoi(m[1]);
+    const std::string line = WaitFor("BrelvoZilk editor: http://127.0.0.1:");
+    const auto colon = line.rfind(':');
+    const auto query = line.find("/?token=");
+    if (line.rfind("BrelvoZilk editor: ", 0) != 0 || colon == std::string::npos || query == std::string::npos) return 0;
+    token = line.substr(query + 8);
+    if (token.size() != 32 || token.find_first_not_of("0123456789abcdef") != std::string::npos) return 0;
+    return std::stoi(line.substr(colon + 1, query - colon - 1));
   }
 
   std::vector<std::string> lines;
@@ -255,8 +256,8 @@ TEST(EditCommand, PageEventsAndMessagesWireTheEditorToThePlugIn) {
   const auto samfd = events.text.find("data: SAMFD(-2, ");
   const auto meter = events.text.find("data: SCVFD(0, ");
   EXPECT_TRUE(scmfd0 < scmfd25 && scmfd25 < spvfd0 && spvfd0 < samfd && samfd < meter) << events.text.substr(0, 2000);
-  EXPECT_NE(edit.WaitFor("^editor opened$"), "");
-  EXPECT_NE(edit.WaitFor("^editor closed$"), "") << "the stream ended with the connection";
+  EXPECT_NE(edit.WaitFor("editor opened"), "");
+  EXPECT_NE(edit.WaitFor("editor closed"), "") << "the stream ended with the connection";
   EXPECT_EQ(Request(port, Get("/events?" + t + "&editor=1")).status, 204) << "a closed editor's page is not served";
 
   // A second page is a new editor; its messages move the parameters and come back through the link.
@@ -279,8 +280,8 @@ TEST(EditCommand, PageEventsAndMessagesWireTheEditorToThePlugIn) {
   EXPECT_NE(live.text.find("data: SPVFD(15, 0.300000)"), std::string::npos) << "the linked output gain goes to the page";
   EXPECT_EQ(live.text.find("data: SPVFD(11,", live.text.find("SAMFD(-2")), std::string::npos)
       << "the page is not told its own change";
-  EXPECT_NE(edit.WaitFor("^editor resized to 1000 x 750$"), "");
-  EXPECT_NE(edit.WaitFor("^state saved to ", 10, 2), "") << "the second editor closed with its stream";
+  EXPECT_NE(edit.WaitFor("editor resized to 1000 x 750"), "");
+  EXPECT_NE(edit.WaitFor("state saved to ", 10, 2), "") << "the second editor closed with its stream";
   EXPECT_NEAR(StateValue(saved, "Input Gain"), 6.0, 1e-9);
   EXPECT_NEAR(StateValue(saved, "Output Gain"), -6.0, 1e-9);
 
@@ -327,14 +328,18 @@ TEST(EditCommand, StateFileIsRestoredFirstAndAudioFileLoops) {
   Edit edit({"--state", first.string(), "--input", wav.string()});
   const int port = edit.Port();
   ASSERT_GT(port, 0);
-  EXPECT_NE(edit.WaitFor("^Playing '.*tone\\.wav' \\(mono, 44100 Hz, 0\\.5 s\\)"), "");
+  EXPECT_NE(edit.WaitFor("tone.wav' (mono, 44100 Hz, 0.5 s) through the plug-in"), "");
   const std::string t = "token=" + edit.token;
   ASSERT_EQ(Request(port, Get("/?" + t)).status, 200);
-  const std::regex loud(R"(data: SCVFD\(0, -(\d|1\d)\.\d{6}\))");  // the input meter within 20 dB of full scale
-  const Reply events = Request(port, Get("/events?" + t + "&editor=1"), {},
-                               [&](const std::string& text) { return std::regex_search(text, loud); });
+  // The input meter within 20 dB of full scale.
+  const auto loud = [](const std::string& text) {
+    for (auto at = text.find("data: SCVFD(0, "); at != std::string::npos; at = text.find("data: SCVFD(0, ", at + 1))
+      if (std::strtod(text.c_str() + at + 15, nullptr) > -20.0) return true;
+    return false;
+  };
+  const Reply events = Request(port, Get("/events?" + t + "&editor=1"), {}, loud);
   EXPECT_NE(events.text.find("data: SPVFD(11, 0.350000)"), std::string::npos) << "the restored value";
-  EXPECT_TRUE(std::regex_search(events.text, loud)) << "the file plays: " << events.text.substr(events.text.size() - 300);
+  EXPECT_TRUE(loud(events.text)) << "the file plays: " << events.text.substr(events.text.size() - 300);
   EXPECT_EQ(events.text.find("SPVFD(15,"), events.text.find("SPVFD(15, 0.650000)")) << "linked after the restore";
   EXPECT_EQ(edit.Stop(SIGTERM), 0);
 }
@@ -365,7 +370,7 @@ TEST(EditCommand, ErrorsAreClearAndExitNonZero) {
   const int port = first.Port();
   ASSERT_GT(port, 0);
   Edit second({"--port", std::to_string(port)});
-  EXPECT_NE(second.WaitFor("cannot listen on 127\\.0\\.0\\.1:" + std::to_string(port), 5), "");
+  EXPECT_NE(second.WaitFor("cannot listen on 127.0.0.1:" + std::to_string(port), 5), "");
   EXPECT_EQ(second.Stop(0), 1);
   EXPECT_EQ(first.Stop(), 0);
 }

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -86,7 +85,14 @@ TEST_F(EditorBridge, OpeningLoadsThePageThenSendsDescriptionsValuesAndTheInforma
   const std::string expected = R"({"buildDate":")" + BuildDate() + R"(","copyright":")" + std::string(kCopyright) +
                                R"(","height":600,"manufacturer":"Brelvo","name":"BrelvoZilk","version":"1.0.3","width":800})";
   EXPECT_EQ(record, expected);
-  EXPECT_TRUE(std::regex_match(BuildDate(), std::regex("[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}"))) << BuildDate();
+  // "Jan 18 2024": month, day without padding, year, one blank apart.
+  const std::string date = BuildDate();
+  const auto day = date.find(' ') + 1;
+  const auto year = date.find(' ', day) + 1;
+  EXPECT_EQ(day, 4u) << date;
+  EXPECT_TRUE(year == 6 || year == 7) << date;
+  EXPECT_NE(date[day], '0') << date;
+  EXPECT_EQ(date.size(), year + 4) << date;
 }
 
 TEST_F(EditorBridge, ReopeningAfterAResizeStillReportsTheDefaultSize) {
@@ -134,7 +140,7 @@ TEST_F(EditorBridge, MalformedResizeRequestsAreIgnoredAndLeaveTheLockFree) {
   const std::string requests[] = {
       "{", R"({"x":1000})", R"({"y":750})", R"({"x":"1000","y":750})", R"({"x":null,"y":750})",
       R"({"x":[1],"y":750})", R"({"x":1e300,"y":750})", R"({"x":1000,"y":-3e9})", "[1000,750]", "1000",
-      R"({"x":1000,"y":750} // comment)", R"({"x":1000,"y":750}{})", std::string("\0{\"x\":1,\"y\":1}", 16),
+      R"({"x":1000,"y":750} // comment)", R"({"x":1000,"y":750}{})", std::string(1, '\0') + R"({"x":1,"y":1})",
   };
   for (const auto& request : requests) {
     Resize(request);
