@@ -25,6 +25,12 @@ void HostProfile::SetParamFromHost(int index, double normalised, int sampleOffse
   plugin.ApplyParamChange(index, kSourceHost, sampleOffset);
 }
 
+void HostProfile::SetParamValueFromHost(int index, double value, int sampleOffset) {
+  if (index < 0 || index >= plugin.NParams()) return;
+  plugin.GetParam(index).Set(value);
+  plugin.ApplyParamChange(index, kSourceHost, sampleOffset);
+}
+
 void HostProfile::ProcessBlock(double** inputs, double** outputs, int nFrames) noexcept {
   if (nFrames <= 0) return;
   // Entering first makes the resets below requests that the block itself applies, so this thread

@@ -30,6 +30,9 @@ class HostProfile {
   // ApplyParamChange(index, 1, sampleOffset). Audio thread for VST3 (inside the block that carries it), host thread otherwise.
   // An index the plug-in does not have is ignored.
   void SetParamFromHost(int index, double normalised, int sampleOffset = -1);
+  // The same with a value in the parameter's own unit (clamped, stepped values rounded), as hosts with
+  // plain-valued controls deliver it.
+  void SetParamValueFromHost(int index, double value, int sampleOffset = -1);
 
   // Host thread, while no block runs: the host starts (true) or stops (false) calling ProcessBlock.
   // Until it starts, set-ups made on other threads apply at once; from then on the audio thread applies

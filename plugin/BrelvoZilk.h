@@ -80,16 +80,19 @@ class BrelvoZilk : public PluginBase {
   enum Redesign : unsigned { kRedesignOversampling = 1u, kRedesignReset = 2u, kRedesignAdcRates = 4u };
 
   // SignalPath.cpp
-  void CreateSignalObjects();
+  void CreateSignalObjects();  // constructor
+  // Audio thread: one oversampled slice, in place in `inputs`, then copied to `outputs`.
   void ProcessOversampledBlock(double* const* inputs, double* const* outputs, int frames) noexcept;
+  // Thread of the change or reset: applies at once unless processing, else leaves it to the next block.
   void RequestRedesign(unsigned what);
+  // Audio thread at the start of a block, or a set-up thread while not processing; the rest of these too.
   void ApplyRedesigns(unsigned what) noexcept;
   void SwitchOversampling(int factorIndex) noexcept;
   void ResetNow() noexcept;
   void SetAdcRatesNow() noexcept;
-  int ProcessingRate() const noexcept;
+  int ProcessingRate() const noexcept;  // any thread
 
-  // ParamChanges.cpp
+  // ParamChanges.cpp, all on the thread of the change.
   void ApplyOversamplingChoice();
   void LinkOutputGainToInput(int source);
   void SetInputHiss();

@@ -4,37 +4,43 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <xmmintrin.h>
+#define BRELVO_FLUSH_SSE 1
+#elif defined(__aarch64__)
+#define BRELVO_FLUSH_AARCH64 1
 #endif
 
 namespace brelvo {
 
 class ScopedFlushDenormals {
  public:
-#if defined(__SSE2__) || defined(_M_X64)
-  ScopedFlushDenormals() noexcept : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
-  ~ScopedFlushDenormals() { _mm_setcsr(saved); }
-
- private:
-  static constexpr unsigned kFlushToZero = 0x8000;
-  static constexpr unsigned kDenormalsAreZero = 0x0040;
-  unsigned saved;
-#elif defined(__aarch64__)
   ScopedFlushDenormals() noexcept {
+#if defined(BRELVO_FLUSH_SSE)
+    saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u);  // flush-to-zero (bit 15) and denormals-are-zero (bit 6)
+#elif defined(BRELVO_FLUSH_AARCH64)
     __asm__ __volatile__("mrs %0, fpcr" : "=r"(saved));
-    const unsigned long flushed = saved | kFlushToZero;
+    const unsigned long flushed = saved | (1ul << 24);  // FZ
     __asm__ __volatile__("msr fpcr, %0" : : "r"(flushed));
-  }
-  ~ScopedFlushDenormals() { __asm__ __volatile__("msr fpcr, %0" : : "r"(saved)); }
-
- private:
-  static constexpr unsigned long kFlushToZero = 1ul << 24;
-  unsigned long saved;
-#else
-  ScopedFlushDenormals() noexcept = default;
 #endif
+  }
+
+  ~ScopedFlushDenormals() {
+#if defined(BRELVO_FLUSH_SSE)
+    _mm_setcsr(saved);
+#elif defined(BRELVO_FLUSH_AARCH64)
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(saved));
+#endif
+  }
 
   ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
   ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+
+ private:
+#if defined(BRELVO_FLUSH_SSE)
+  unsigned saved = 0;
+#elif defined(BRELVO_FLUSH_AARCH64)
+  unsigned long saved = 0;
+#endif
 };
 
 }  // namespace brelvo

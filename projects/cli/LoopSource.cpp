@@ -1,18 +1,20 @@
 #include "projects/cli/LoopSource.h"
 
-#include <sndfile.h>
-
 #include <cmath>
-#include <limits>
-#include <memory>
 #include <numbers>
 #include <stdexcept>
+
+#include "projects/cli/SoundFile.h"
+#include "projects/cli/Text.h"
 
 namespace brelvo {
 
 namespace {
 
-// Beyond this the file would not fit in memory comfortably (about 40 minutes of 48 kHz stereo).
+// The rates the render command takes, too.
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 384000;
+// Beyond this the file would not fit in memory comfortably (about 45 minutes of 48 kHz stereo).
 constexpr sf_count_t kMaxSamples = sf_count_t{1} << 28;
 
 std::string Seconds(double seconds) {
@@ -41,26 +43,26 @@ LoopSource MakeTestSignal() {
 }
 
 LoopSource LoadLoopSource(const std::string& path) {
-  SF_INFO info{};
-  const std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info), sf_close);
-  if (!file) throw std::runtime_error("cannot read '" + path + "': " + sf_strerror(nullptr));
+  SoundFileReader reader(path);
+  const SF_INFO& info = reader.Info();
   if (info.channels < 1 || info.channels > 2)
-    throw std::runtime_error("'" + path + "' has " + std::to_string(info.channels) +
-                             " channels; the plug-in takes mono or stereo");
-  if (info.samplerate <= 0) throw std::runtime_error("'" + path + "' has no valid sample rate");
-  if (info.frames <= 0) throw std::runtime_error("'" + path + "' holds no audio");
-  if (info.frames > kMaxSamples / info.channels) throw std::runtime_error("'" + path + "' is too long to loop in memory");
+    throw std::runtime_error(Cat("'", path, "' has ", std::to_string(info.channels),
+                                 " channels; the plug-in takes mono or stereo"));
+  if (info.samplerate < kMinRate || info.samplerate > kMaxRate)
+    throw std::runtime_error(Cat("'", path, "' runs at ", std::to_string(info.samplerate), " Hz; the plug-in takes ",
+                                 std::to_string(kMinRate), " to ", std::to_string(kMaxRate), " Hz"));
+  if (info.frames > kMaxSamples / info.channels) throw std::runtime_error(Cat("'", path, "' is too long to loop in memory"));
 
   LoopSource source;
   source.sampleRate = info.samplerate;
   source.channels = info.channels;
-  source.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-  const sf_count_t read = sf_readf_float(file.get(), source.samples.data(), info.frames);
-  if (read <= 0) throw std::runtime_error("cannot read the audio of '" + path + "': " + sf_strerror(file.get()));
-  source.samples.resize(static_cast<std::size_t>(read * info.channels));
-  source.description = "'" + path + "' (" + (info.channels == 1 ? "mono" : "stereo") + ", " +
-                       std::to_string(info.samplerate) + " Hz, " +
-                       Seconds(static_cast<double>(read) / info.samplerate) + ")";
+  std::vector<double> chunk(static_cast<std::size_t>(65536 * info.channels));
+  while (const long read = reader.Read(chunk.data(), 65536))
+    source.samples.insert(source.samples.end(), chunk.begin(), chunk.begin() + read * info.channels);
+  if (source.samples.empty()) throw std::runtime_error(Cat("'", path, "' holds no audio"));
+  source.description = Cat("'", path, "' (", info.channels == 1 ? "mono" : "stereo", ", ",
+                           std::to_string(info.samplerate), " Hz, ",
+                           Seconds(static_cast<double>(source.Frames()) / info.samplerate), ")");
   return source;
 }
 

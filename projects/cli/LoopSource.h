@@ -19,8 +19,8 @@ struct LoopSource {
 // Four seconds of a 440 Hz tone in stereo at 48 kHz rising from -36 to -3 dBFS.
 LoopSource MakeTestSignal();
 
-// A mono or stereo file libsndfile reads (WAV, AIFF, FLAC, ...), whole, in memory. Throws
-// std::runtime_error with a plain reason when it cannot.
+// A mono or stereo file libsndfile reads (WAV, AIFF, FLAC, ...; 8 to 384 kHz), whole, in memory.
+// Throws std::runtime_error with a plain reason when it cannot.
 LoopSource LoadLoopSource(const std::string& path);
 
 }  // namespace brelvo

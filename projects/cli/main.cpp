@@ -2,13 +2,25 @@
 
 #include <CLI/CLI.hpp>
 
+#include <atomic>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
 #include "plugin/BrelvoZilk.h"
 #include "projects/cli/EditCommand.h"
 #include "projects/cli/Listings.h"
+#include "projects/cli/Render.h"
 #include "projects/cli/StateFile.h"
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnInterrupt(int) { interrupted.store(true); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"BrelvoZilk: analog and converter colouring for audio"};
@@ -21,6 +33,21 @@ int main(int argc, char** argv) {
   brelvo::EditOptions editOptions;
   auto* edit = brelvo::AddEditCommand(app, editOptions);
 
+  brelvo::RenderOptions renderOptions;
+  auto* render = app.add_subcommand("render", "Run an audio file (WAV, AIFF, FLAC, ...; mono or stereo) through the plug-in");
+  render->add_option("IN", renderOptions.input, "Audio file to read")->required();
+  render->add_option("OUT", renderOptions.output, "Audio file to write (replaced only when the render succeeds)")
+      ->required();
+  render
+      ->add_option("--set", renderOptions.settings,
+                   "NAME=VALUE, repeatable: a parameter by exact name or index; a value in its unit, a list text "
+                   "(\"8\", \"Auto\") or on/off. Applied after the defaults, as host changes")
+      ->allow_extra_args(false)
+      ->type_name("NAME=VALUE");
+  render->add_option("--block", renderOptions.blockSize, "Frames per host block")->default_val(512);
+  render->add_option("--format", renderOptions.format,
+                     "Output format instead of the input's: wav, aiff or flac, optionally -16, -24, -32 or -float");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -28,7 +55,7 @@ int main(int argc, char** argv) {
     if (const auto extra = app.remaining(); !extra.empty() && app.get_subcommands().empty()) {
       const std::string& word = extra.front();
       std::cerr << "brelvozilk: unknown " << (word.starts_with('-') ? "option" : "command") << " '" << word
-                << "' (commands: params, info, state, edit)\n"
+                << "' (commands: params, info, state, render, edit)\n"
                 << "Run with --help for more information.\n";
       return static_cast<int>(CLI::ExitCodes::ExtrasError);
     }
@@ -38,10 +65,19 @@ int main(int argc, char** argv) {
   if (edit->parsed()) return brelvo::RunEdit(editOptions);
 
   try {
+    if (render->parsed()) {
+      std::signal(SIGINT, OnInterrupt);
+      std::signal(SIGTERM, OnInterrupt);
+      brelvo::Render(renderOptions, std::cout, interrupted);
+      return std::cout.good() ? 0 : 1;
+    }
     const auto plugin = brelvo::CreatePluginInstance({});
     if (params->parsed()) brelvo::PrintParams(std::cout, *plugin);
     if (info->parsed()) brelvo::PrintInfo(std::cout, *plugin);
     if (state->parsed()) brelvo::PrintState(std::cout, *plugin, brelvo::LoadStateFile(statePath, *plugin));
+  } catch (const brelvo::RenderInterrupted& e) {
+    std::cerr << "brelvozilk: " << e.what() << '\n';
+    return 130;
   } catch (const std::exception& e) {
     std::cerr << "brelvozilk: " << e.what() << '\n';
     return 1;

@@ -355,7 +355,7 @@ TEST(EditCommand, ErrorsAreClearAndExitNonZero) {
     std::string message;
   } cases[] = {
       {{"--state", notState.string()}, "is not a valid state"},
-      {{"--input", notAudio.string()}, "cannot read '"},
+      {{"--input", notAudio.string()}, "cannot read " + notAudio.string()},
       {{"--save-state", (folder.path / "missing" / "s.bin").string()}, "does not exist"},
       {{"--save-state", folder.path.string()}, "is a folder"},
       {{"--port", "70000"}, "70000"},

@@ -89,6 +89,17 @@ TEST(HostProfile, HostChangesStoreThenApplyWithSource1) {
   EXPECT_NEAR(plugin.calls[0].value, 7.5, 1e-12);
 }
 
+TEST(HostProfile, PlainValuedHostChangesAreStoredExactly) {
+  RecordingPlugin plugin;
+  HostProfile profile(plugin, HostFormat::Vst3);
+  profile.SetParamValueFromHost(2, 3500.0);
+  profile.SetParamValueFromHost(1, 1.7, 4);
+  profile.SetParamValueFromHost(5, 1.0);
+  ASSERT_EQ(plugin.calls, Expected({{"apply", 2, kSourceHost, -1}, {"apply", 1, kSourceHost, 4}}));
+  EXPECT_EQ(plugin.calls[0].value, 3500.0) << "no trip through the normalised form";
+  EXPECT_EQ(plugin.calls[1].value, 2.0) << "stepped and clamped";
+}
+
 TEST(HostProfile, ZeroFramesDoNothing) {
   RecordingPlugin plugin(0);
   HostProfile(plugin, HostFormat::Aax).ProcessBlock(nullptr, nullptr, 0);

@@ -1,0 +1,34 @@
+#pragma once
+// "--set NAME=VALUE" of the render command: NAME a parameter's exact name or index, VALUE a number in
+// the parameter's unit (an optional unit after it), a list text, or on/off for a switch.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/PluginBase.h"
+
+namespace brelvo {
+
+struct ParamSetting {
+  int index = 0;
+  double value = 0.0;
+};
+
+// A setting the command cannot use; the message says why and what would work.
+class SettingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws SettingError for an unknown name (naming close matches) or a value the parameter cannot take.
+ParamSetting ParseParamSetting(const PluginBase& plugin, std::string_view text);
+
+// Parameter names close to `name`, closest first (at most three).
+std::vector<std::string> CloseParamNames(const PluginBase& plugin, std::string_view name);
+
+// A value as the parameter shows it: "-6 dB", "4X", "on".
+std::string DescribeValue(const Param& param, double value);
+
+}  // namespace brelvo

@@ -1,0 +1,140 @@
+#include "projects/cli/Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+
+#include "framework/HostProfile.h"
+#include "plugin/BrelvoZilk.h"
+#include "plugin/ParamMath.h"
+#include "projects/cli/ParamSetting.h"
+#include "projects/cli/ProgressBar.h"
+#include "projects/cli/SoundFile.h"
+
+namespace brelvo {
+
+namespace {
+
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 384000;
+constexpr int kMaxBlock = 65536;
+constexpr double kProgressAfterSeconds = 5.0;
+
+// What the level meters show: the stages' block peak times make-up gain, highest over every
+// connected channel and every block.
+struct MeterPeaks {
+  void Take(const BrelvoZilk& plugin, int channels) {
+    for (int c = 0; c < channels; ++c) {
+      input = std::max(input, plugin.InputStage(c).GetBlockPeak() * plugin.InputStage(c).GetMakeUpGain());
+      output = std::max(output, plugin.OutputStage(c).GetBlockPeak() * plugin.OutputStage(c).GetMakeUpGain());
+    }
+  }
+  static double Db(double peak) { return std::max(-120.0, FactorToDb(peak)); }
+  double input = 0.0;
+  double output = 0.0;
+};
+
+std::string Seconds(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f s", s);
+  return buf;
+}
+
+std::string Decibels(double dB) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f dB", dB);
+  return buf;
+}
+
+}  // namespace
+
+void Render(const RenderOptions& options, std::ostream& out, const std::atomic<bool>& stop) {
+  if (options.blockSize < 1 || options.blockSize > kMaxBlock)
+    throw RenderError("--block takes 1 to " + std::to_string(kMaxBlock) + " frames");
+  const std::unique_ptr<BrelvoZilk> plugin = CreatePluginInstance({"brelvozilk"});
+  std::vector<ParamSetting> settings;
+  for (const std::string& text : options.settings) settings.push_back(ParseParamSetting(*plugin, text));
+
+  SoundFileReader reader(options.input);
+  const SF_INFO& in = reader.Info();
+  if (in.channels > BrelvoZilk::kMaxChannels)
+    throw RenderError(options.input + " has " + std::to_string(in.channels) +
+                      " channels; BrelvoZilk takes mono or stereo files only");
+  if (in.samplerate < kMinRate || in.samplerate > kMaxRate)
+    throw RenderError(options.input + " runs at " + std::to_string(in.samplerate) + " Hz; BrelvoZilk takes " +
+                      std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + " Hz");
+  const int channels = in.channels;
+  const int format = OutputFormat(options.format, in.format, channels, in.samplerate);
+
+  HostProfile host(*plugin, HostFormat::Vst3);
+  host.Initialise();
+  host.SetChannelConnections(channels, channels);
+  host.SetSampleRateAndBlockSize(in.samplerate, options.blockSize);
+  for (const ParamSetting& s : settings) host.SetParamValueFromHost(s.index, s.value);
+  host.SetProcessing(true);
+  // Hosts delay everything else by the reported latency; a file has nothing else, so the output is
+  // moved back by it instead and keeps the input's length.
+  const long latency = plugin->GetLatency();
+
+  SoundFileWriter writer(options.output, format, channels, in.samplerate);
+  const auto block = static_cast<std::size_t>(options.blockSize);
+  std::vector<double> interleaved(block * static_cast<std::size_t>(channels));
+  std::vector<std::vector<double>> buffers(static_cast<std::size_t>(channels), std::vector<double>(block));
+  double* pointers[BrelvoZilk::kMaxChannels] = {};
+  for (int c = 0; c < channels; ++c) pointers[c] = buffers[static_cast<std::size_t>(c)].data();
+
+  ProgressBar progress(stderr, static_cast<long>(in.frames), in.frames > kProgressAfterSeconds * in.samplerate);
+  MeterPeaks peaks;
+  long read = 0;
+  long processed = 0;
+  long written = 0;
+  bool atEnd = false;
+  for (;;) {
+    if (stop.load()) throw RenderInterrupted();
+    long fresh = atEnd ? 0 : reader.Read(interleaved.data(), options.blockSize);
+    atEnd = atEnd || fresh == 0;
+    read += fresh;
+    const long frames = atEnd ? std::min<long>(options.blockSize, read + latency - processed) : fresh;
+    if (frames <= 0) break;
+
+    for (std::size_t c = 0; c < buffers.size(); ++c)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i)
+        buffers[c][i] = static_cast<long>(i) < fresh ? interleaved[i * buffers.size() + c] : 0.0;
+    host.ProcessBlock(pointers, pointers, static_cast<int>(frames));
+    peaks.Take(*plugin, channels);
+
+    const long skip = std::clamp(latency - processed, 0L, frames);
+    const long count = std::min(frames - skip, read - written);
+    for (std::size_t c = 0; c < buffers.size(); ++c)
+      for (long i = 0; i < count; ++i)
+        interleaved[static_cast<std::size_t>(i) * buffers.size() + c] = buffers[c][static_cast<std::size_t>(skip + i)];
+    if (count > 0) writer.Write(interleaved.data(), count);
+    processed += frames;
+    written += std::max(count, 0L);
+    progress.Update(read);
+  }
+  host.SetProcessing(false);
+  writer.Commit();
+  progress.Finish();
+
+  out << "rendered " << options.input << " -> " << options.output << '\n';
+  out << "  " << in.samplerate << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
+      << Seconds(static_cast<double>(written) / in.samplerate) << ", written as " << DescribeFormat(format) << '\n';
+  // Every value that differs from its default, links included.
+  std::string changed;
+  for (int i = 0; i < plugin->NParams(); ++i) {
+    const Param& p = plugin->GetParam(i);
+    if (p.Value() == p.Default()) continue;
+    changed += (changed.empty() ? "" : ", ") + p.Name().substr(p.Name().find_first_not_of(' ')) + " = " +
+               DescribeValue(p, p.Value());
+  }
+  out << "  settings: " << (changed.empty() ? "the defaults" : "the defaults except " + changed) << '\n';
+  out << "  oversampling " << plugin->OversamplingFactor() << "x";
+  if (latency > 0) out << " (its latency of " << latency << " samples compensated)";
+  out << '\n';
+  out << "  peak level in " << Decibels(MeterPeaks::Db(peaks.input)) << ", out " << Decibels(MeterPeaks::Db(peaks.output))
+      << " (as the meters show them)\n";
+}
+
+}  // namespace brelvo

@@ -1,0 +1,37 @@
+#pragma once
+// "brelvozilk render IN OUT": an audio file through one plug-in instance, as a VST3 host drives it.
+
+#include <atomic>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace brelvo {
+
+struct RenderOptions {
+  std::string input;
+  std::string output;
+  std::vector<std::string> settings;  // NAME=VALUE, applied as host changes after the defaults
+  int blockSize = 512;
+  std::string format;  // empty: the input's
+};
+
+// A render the command refuses or cannot finish; the message says why.
+class RenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Set from a signal handler: the render stops, leaving no output behind.
+class RenderInterrupted : public RenderError {
+ public:
+  RenderInterrupted() : RenderError("interrupted; nothing written") {}
+};
+
+// Renders and prints a summary (settings, oversampling, meter peaks) to `out`; a progress bar goes to
+// standard error when it is a terminal and the file is longer than a few seconds. Throws on any
+// error, leaving OUT as it was.
+void Render(const RenderOptions& options, std::ostream& out, const std::atomic<bool>& stop);
+
+}  // namespace brelvo

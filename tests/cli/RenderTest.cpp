@@ -1,0 +1,232 @@
+// "brelvozilk render": formats, settings, errors, and what it leaves on disk.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CommandRunner.h"
+
+namespace brelvo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CommandResult;
+using test::RunBrelvozilk;
+
+struct Audio {
+  SF_INFO info{};
+  std::vector<double> samples;  // interleaved
+};
+
+class Render : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/brelvozilk-render-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  // A file of `seconds` of a 1 kHz sine at -6 dBFS in every channel (a 700 Hz one in the second).
+  std::string Make(const std::string& name, int format, int channels, int rate, double seconds = 0.5,
+                   std::function<double(int channel, long frame)> signal = {}) {
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = rate;
+    SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (file == nullptr) return Path(name);
+    const long frames = static_cast<long>(seconds * rate);
+    std::vector<double> samples(static_cast<std::size_t>(frames * channels));
+    for (long i = 0; i < frames; ++i)
+      for (int c = 0; c < channels; ++c)
+        samples[static_cast<std::size_t>(i * channels + c)] =
+            signal ? signal(c, i) : 0.5 * std::sin(2 * M_PI * (c == 1 ? 700.0 : 1000.0) * double(i) / rate);
+    sf_writef_double(file, samples.data(), frames);
+    sf_close(file);
+    return Path(name);
+  }
+
+  static Audio Read(const std::string& path) {
+    Audio a;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &a.info);
+    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (file == nullptr) return a;
+    a.samples.resize(static_cast<std::size_t>(a.info.frames * a.info.channels));
+    sf_readf_double(file, a.samples.data(), a.info.frames);
+    sf_close(file);
+    return a;
+  }
+
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  CommandResult Run(const std::string& args) { return RunBrelvozilk("render " + args); }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Render, KeepsTheFormatRateChannelsAndLengthOfEveryReadableFile) {
+  struct Row {
+    const char* name;
+    int format;
+    int channels;
+    int rate;
+  };
+  const Row rows[] = {
+      {"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100},    {"b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 8000},
+      {"c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 96000},    {"d.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 384000},
+      {"e.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 48000},  {"f.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 22050},
+      {"g.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},  {"h.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 192000},
+  };
+  for (const Row& row : rows) {
+    const std::string in = Make(row.name, row.format, row.channels, row.rate, 0.25);
+    const std::string out = Path(std::string("out-") + row.name);
+    const CommandResult r = Run(in + " " + out);
+    ASSERT_EQ(r.exitCode, 0) << row.name << ": " << r.err;
+    const Audio a = Read(in);
+    const Audio b = Read(out);
+    EXPECT_EQ(b.info.format, row.format) << row.name;
+    EXPECT_EQ(b.info.channels, row.channels) << row.name;
+    EXPECT_EQ(b.info.samplerate, row.rate) << row.name;
+    EXPECT_EQ(b.info.frames, a.info.frames) << row.name;
+    double peak = 0;
+    for (double v : b.samples) {
+      ASSERT_TRUE(std::isfinite(v)) << row.name;
+      peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_GT(peak, 0.3) << row.name << ": the sine comes through";
+    EXPECT_NE(r.out.find("peak level in"), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(Render, TwoRendersOfOneFileAreBitIdentical) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 1.0);
+  ASSERT_EQ(Run(in + " " + Path("one.wav")).exitCode, 0);
+  sleep(1);  // a time stamp in the file would differ now
+  ASSERT_EQ(Run(in + " " + Path("two.wav")).exitCode, 0);
+  EXPECT_EQ(Bytes(Path("one.wav")), Bytes(Path("two.wav")));
+}
+
+TEST_F(Render, FormatOptionChoosesContainerAndEncoding) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 0.1);
+  const std::pair<const char*, int> rows[] = {
+      {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},  // float does not fit: the closest encoding FLAC holds
+      {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+      {"wav-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"flac-16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+  };
+  for (const auto& [option, format] : rows) {
+    const std::string out = Path(std::string("out-") + option);
+    const CommandResult r = Run(in + " " + out + " --format " + option);
+    ASSERT_EQ(r.exitCode, 0) << option << ": " << r.err;
+    EXPECT_EQ(Read(out).info.format, format) << option;
+  }
+  const CommandResult bad = Run(in + " " + Path("x.flac") + " --format flac-float");
+  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_NE(bad.err.find("cannot hold"), std::string::npos) << bad.err;
+}
+
+TEST_F(Render, SettingsByNameIndexListTextAndSwitchWord) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.2);
+  const CommandResult r =
+      Run(in + " " + Path("out.wav") +
+          " --set 'Input Gain=6' --set 'ADC Bit Depth=8' --set Oversampling=None --set 'DAC Enabled=off'"
+          " --set '4=Sample & hold' --set 'Output Drive=20%' --set '19=4000 Hz'");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* text : {"Input Gain = 6 dB", "Output Gain = -6 dB", "ADC Bit Depth = 8", "Oversampling = None",
+                           "DAC Enabled = off", "ADC Resample interpolation = Sample & hold", "Output Drive = 20%",
+                           "Pre Emphasis Frequency = 4000 Hz", "oversampling 1x"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
+  EXPECT_EQ(r.out.find("latency"), std::string::npos) << "no latency without oversampling";
+}
+
+TEST_F(Render, ReportsMeterPeaksInDb) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.5);  // -6 dBFS
+  const CommandResult r = Run(in + " " + Path("out.wav") + " --set 'Input Gain=-6'");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("peak level in -12.0 dB"), std::string::npos) << r.out;
+}
+
+TEST_F(Render, CompensatesTheOversamplingLatency) {
+  // A click well inside the file: without compensation it would come out 5 samples late.
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.1,
+                              [](int, long frame) { return frame == 1000 ? 0.9 : 0.0; });
+  for (const char* choice : {"None", "4X"}) {
+    const std::string out = Path(std::string("out-") + choice + ".wav");
+    ASSERT_EQ(Run(in + " " + out + " --set Oversampling=" + choice).exitCode, 0);
+    const Audio a = Read(out);
+    const auto peak = std::max_element(a.samples.begin(), a.samples.end(),
+                                       [](double x, double y) { return std::abs(x) < std::abs(y); });
+    EXPECT_NEAR(peak - a.samples.begin(), 1000, 2) << choice;
+  }
+}
+
+TEST_F(Render, ErrorsSayWhatIsWrongAndLeaveNothingBehind) {
+  const std::string stereo = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.1);
+  const std::string surround = Make("six.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, 0.1);
+  const std::string slow = Make("slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 4000, 0.1);
+  std::ofstream(Path("keep.wav")) << "previous result";
+  std::ofstream(Path("text.wav")) << "not audio";
+  const std::string out = Path("keep.wav");
+  const std::pair<std::string, const char*> cases[] = {
+      {surround + " " + out, "has 6 channels; BrelvoZilk takes mono or stereo files only"},
+      {slow + " " + out, "4000 Hz"},
+      {Path("text.wav") + " " + out, "cannot read"},
+      {Path("missing.wav") + " " + out, "cannot read"},
+      {stereo + " " + out + " --set 'Input Gian=3'", "did you mean \"Input Gain\"?"},
+      {stereo + " " + out + " --set 'ADC Bit Reduction=off'", "\" ADC Bit Reduction Enabled\""},
+      {stereo + " " + out + " --set Oversampling=8X", "\"None\", \"2X\", \"4X\", \"Auto\""},
+      {stereo + " " + out + " --set 'Input Gain=50'", "-15 to 15 dB"},
+      {stereo + " " + out + " --set 'Input Gain'", "NAME=VALUE"},
+      {stereo + " " + out + " --set 'Link I/O gain=maybe'", "on or off"},
+      {stereo + " " + out + " --block 0", "--block"},
+      {stereo + " " + out + " --format mp3", "unknown format"},
+      {stereo + " " + Path("no/such/folder/out.wav"), "cannot write"},
+  };
+  const std::vector<std::string> before = Files();
+  for (const auto& [args, message] : cases) {
+    const CommandResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 1) << args;
+    EXPECT_NE(r.err.find(message), std::string::npos) << args << ":\n" << r.err;
+    EXPECT_EQ(Bytes(out), "previous result") << args;
+    EXPECT_EQ(Files(), before) << args << ": no temporary file left";
+  }
+}
+
+TEST_F(Render, AnEmptyFileGivesAnEmptyFile) {
+  const std::string in = Make("empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.0);
+  const CommandResult r = Run(in + " " + Path("out.wav"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const Audio a = Read(Path("out.wav"));
+  EXPECT_EQ(a.info.frames, 0);
+  EXPECT_EQ(a.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+}
+
+TEST_F(Render, ReplacesAnExistingOutputOnlyOnSuccess) {
+  const std::string in = Make("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 0.1);
+  std::ofstream(Path("out.flac")) << "previous result";
+  ASSERT_EQ(Run(in + " " + Path("out.flac")).exitCode, 0);
+  EXPECT_EQ(Read(Path("out.flac")).info.frames, 4410);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.flac", "out.flac"}));
+}
+
+}  // namespace
+}  // namespace brelvo
