@@ -1,36 +1,13 @@
 #include "projects/cli/EditorHost.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
 
 #include "framework/ByteChunk.h"
+#include "projects/cli/StateFile.h"
 
 namespace brelvo {
-
-namespace {
-
-// Written beside the target and renamed over it, so the file is never half-written.
-bool WriteFileAtomically(const std::string& path, const ByteChunk& bytes, std::string& error) {
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const auto size = static_cast<std::size_t>(bytes.Size());
-  bool ok = std::fwrite(bytes.Data(), 1, size, file) == size;
-  ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  error = std::strerror(errno);
-  std::remove(temporary.c_str());
-  return false;
-}
-
-}  // namespace
 
 void Say(const std::string& line) {
   static std::mutex mutex;
@@ -94,11 +71,11 @@ void EditorHost::SaveState() {
     Say("brelvozilk: the plug-in wrote no state; '" + saveStatePath + "' is unchanged");
     return;
   }
-  std::string error;
-  if (WriteFileAtomically(saveStatePath, chunk, error)) {
+  try {
+    SaveStateFile(saveStatePath, chunk);
     Say("state saved to '" + saveStatePath + "'");
-  } else {
-    std::cerr << "brelvozilk: cannot save the state to '" << saveStatePath << "': " << error << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "brelvozilk: " << e.what() << std::endl;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
+#include <optional>
 
 #include "framework/HostProfile.h"
 #include "plugin/BrelvoZilk.h"
@@ -11,6 +12,7 @@
 #include "projects/cli/ParamSetting.h"
 #include "projects/cli/ProgressBar.h"
 #include "projects/cli/SoundFile.h"
+#include "projects/cli/StateFile.h"
 
 namespace brelvo {
 
@@ -55,6 +57,9 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
   const std::unique_ptr<BrelvoZilk> plugin = CreatePluginInstance({"brelvozilk"});
   std::vector<ParamSetting> settings;
   for (const std::string& text : options.settings) settings.push_back(ParseParamSetting(*plugin, text));
+  // Checked whole before any audio is read: a file that is not a valid state stops the render.
+  const std::optional<StateFile> state =
+      options.state.empty() ? std::nullopt : std::optional<StateFile>(LoadStateFile(options.state, *plugin));
 
   SoundFileReader reader(options.input);
   const SF_INFO& in = reader.Info();
@@ -71,7 +76,10 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
   host.Initialise();
   host.SetChannelConnections(channels, channels);
   host.SetSampleRateAndBlockSize(in.samplerate, options.blockSize);
+  if (state) plugin->ReadStateChunk(state->bytes, state->start);
   for (const ParamSetting& s : settings) host.SetParamValueFromHost(s.index, s.value);
+  ByteChunk savedState;
+  if (!options.saveState.empty()) plugin->WriteStateChunk(savedState);
   host.SetProcessing(true);
   // Hosts delay everything else by the reported latency; a file has nothing else, so the output is
   // moved back by it instead and keeps the input's length.
@@ -117,6 +125,7 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
   host.SetProcessing(false);
   writer.Commit();
   progress.Finish();
+  if (!options.saveState.empty()) SaveStateFile(options.saveState, savedState);
 
   out << "rendered " << options.input << " -> " << options.output << '\n';
   out << "  " << in.samplerate << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
@@ -129,10 +138,12 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
     changed += (changed.empty() ? "" : ", ") + p.Name().substr(p.Name().find_first_not_of(' ')) + " = " +
                DescribeValue(p, p.Value());
   }
+  if (state) out << "  state from " << options.state << " (" << FramingName(state->framing) << ")\n";
   out << "  settings: " << (changed.empty() ? "the defaults" : "the defaults except " + changed) << '\n';
   out << "  oversampling " << plugin->OversamplingFactor() << "x";
   if (latency > 0) out << " (its latency of " << latency << " samples compensated)";
   out << '\n';
+  if (!options.saveState.empty()) out << "  state saved to " << options.saveState << '\n';
   out << "  peak level in " << Decibels(MeterPeaks::Db(peaks.input)) << ", out " << Decibels(MeterPeaks::Db(peaks.output))
       << " (as the meters show them)\n";
 }

@@ -15,6 +15,8 @@ struct RenderOptions {
   std::vector<std::string> settings;  // NAME=VALUE, applied as host changes after the defaults
   int blockSize = 512;
   std::string format;  // empty: the input's
+  std::string state;      // a state file restored before the settings; empty: none
+  std::string saveState;  // where the state after the settings is saved as a bare chunk; empty: nowhere
 };
 
 // A render the command refuses or cannot finish; the message says why.

@@ -1,5 +1,11 @@
 #include "projects/cli/StateFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -81,6 +87,40 @@ StateFile LoadStateFile(const std::string& path, const PluginBase& plugin) {
   if (!values) throw invalid(why);
   file.values = std::move(*values);
   return file;
+}
+
+void SaveStateFile(const std::string& path, const ByteChunk& chunk) {
+  const auto failed = [&path](const std::string& reason) {
+    return std::runtime_error("cannot write the state file '" + path + "': " + reason);
+  };
+  const std::filesystem::path target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  // Built by appending: the concatenation form trips a false -Wrestrict in GCC 12.
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".XXXXXX";
+  std::string temporary = (folder / hidden).string();
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw failed(std::strerror(errno));
+  // mkstemp makes the file private; the state gets the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  const auto* data = chunk.Data();
+  std::size_t left = static_cast<std::size_t>(chunk.Size());
+  while (left > 0) {
+    const ssize_t n = write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  const int writeError = left > 0 ? errno : 0;
+  if (close(fd) != 0 || writeError != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string reason = std::strerror(writeError != 0 ? writeError : errno);
+    std::remove(temporary.c_str());
+    throw failed(reason);
+  }
 }
 
 }  // namespace brelvo

@@ -24,6 +24,10 @@ struct StateFile {
 // valid state (the command then restores nothing).
 StateFile LoadStateFile(const std::string& path, const PluginBase& plugin);
 
+// Writes a bare state chunk to PATH: beside it first, then renamed over it, so a failed save leaves
+// PATH as it was. Throws std::runtime_error when it cannot.
+void SaveStateFile(const std::string& path, const ByteChunk& chunk);
+
 const char* FramingName(StateFile::Framing framing);
 
 }  // namespace brelvo

@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false)
       ->type_name("NAME=VALUE");
   render->add_option("--block", renderOptions.blockSize, "Frames per host block")->default_val(512);
+  render->add_option("--state", renderOptions.state,
+                     "Restore this state first (a state chunk, a VST3 state or a VST2 chunk); --set applies after it")
+      ->type_name("FILE");
+  render->add_option("--save-state", renderOptions.saveState,
+                     "Save the state after the settings as a state chunk (written once the render succeeds)")
+      ->type_name("FILE");
   render->add_option("--format", renderOptions.format,
                      "Output format instead of the input's: wav, aiff or flac, optionally -16, -24, -32 or -float");
 
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
     if (const auto extra = app.remaining(); !extra.empty() && app.get_subcommands().empty()) {
       const std::string& word = extra.front();
       std::cerr << "brelvozilk: unknown " << (word.starts_with('-') ? "option" : "command") << " '" << word
-                << "' (commands: params, info, state, render, edit)\n"
+                << "' (commands: params, info, render, state, edit)\n"
                 << "Run with --help for more information.\n";
       return static_cast<int>(CLI::ExitCodes::ExtrasError);
     }
