@@ -10,6 +10,7 @@
 #include "dsp/Adc.h"
 #include "dsp/AnalogStage.h"
 #include "dsp/Dac.h"
+#include "dsp/FilterBand.h"
 #include "dsp/OversampleChain.h"
 #include "framework/PluginBase.h"
 #include "plugin/Identity.h"
@@ -73,11 +74,24 @@ class BrelvoZilk : public PluginBase {
   const AnalogStage& OutputStage(int c) const { return *outputStages[static_cast<std::size_t>(c)]; }
   const adc& Adc(int c) const { return *adcs[static_cast<std::size_t>(c)]; }
   const dac& Dac(int c) const { return *dacs[static_cast<std::size_t>(c)]; }
+  // The emphasis bands, for inspection: settings on any thread, designs while no block runs.
+  const FilterBand& PreEmphasisBand() const { return *preEmphasis; }
+  const FilterBand& DeEmphasisBand() const { return *deEmphasis; }
 
  private:
   // Re-designs that must not overlap a block: applied at once while the instance is not processing,
   // else by the audio thread at the start of the next block, in this order.
-  enum Redesign : unsigned { kRedesignOversampling = 1u, kRedesignReset = 2u, kRedesignAdcRates = 4u };
+  enum Redesign : unsigned {
+    kRedesignOversampling = 1u,
+    kRedesignReset = 2u,
+    kRedesignAdcRates = 4u,
+    kRedesignPreEmphasisFrequency = 8u,
+    kRedesignPreEmphasisGain = 16u,
+    kRedesignDeEmphasisFrequency = 32u,
+    kRedesignDeEmphasisGain = 64u,
+    kRedesignEmphasis = kRedesignPreEmphasisFrequency | kRedesignPreEmphasisGain | kRedesignDeEmphasisFrequency |
+                        kRedesignDeEmphasisGain,
+  };
 
   // SignalPath.cpp
   void CreateSignalObjects();  // constructor
@@ -95,6 +109,7 @@ class BrelvoZilk : public PluginBase {
   // ParamChanges.cpp, all on the thread of the change.
   void ApplyOversamplingChoice();
   void LinkOutputGainToInput(int source);
+  void SendLinkedValueToPage(int index, int source);
   void SetInputHiss();
   void SetOutputHiss();
 
@@ -104,6 +119,10 @@ class BrelvoZilk : public PluginBase {
   void SetEmphasisChannels(int channels) noexcept;
   void ResetEmphasisBands(int processingRate) noexcept;
   void ApplyEmphasisChange(int index, int source);
+  void SetEmphasisNow(unsigned what) noexcept;
+  void LinkDeEmphasisFrequency(int source);
+  void LinkDeEmphasisGain(int source);
+  void StartEmphasisBands() noexcept;
   void PreEmphasis(double* const* channels, int frames) noexcept;
   void DeEmphasis(double* const* channels, int frames) noexcept;
 
@@ -119,6 +138,9 @@ class BrelvoZilk : public PluginBase {
   std::array<std::unique_ptr<AnalogStage>, kMaxChannels> outputStages;
   std::array<std::unique_ptr<adc>, kMaxChannels> adcs;
   std::array<std::unique_ptr<dac>, kMaxChannels> dacs;
+  std::unique_ptr<FilterBand> preEmphasis;
+  std::unique_ptr<FilterBand> deEmphasis;
+  std::atomic<bool> emphasisStarted{false};
 
   std::atomic<unsigned> pendingRedesigns{0};
   std::atomic<int> requestedFactorIndex{0};

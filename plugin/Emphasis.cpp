@@ -1,26 +1,131 @@
-// The pre-emphasis and de-emphasis bands' places in BrelvoZilk. Until the bands join, both steps leave
-// the audio as it is.
+// The pre-emphasis and de-emphasis bands' places in BrelvoZilk: two high shelves framing the chain,
+// the de-emphasis one following the pre-emphasis one through the two links.
+//
+// Threads: a change gives a band its new value like every other re-design (at once while the instance
+// is not processing, else by the audio thread at the start of the next block). Each band in turn
+// leaves its re-designs to its own next Process once the audio thread has run it, and the first block
+// runs both over no frames before anything else: from then on no band re-designs outside Process and
+// the audio thread never waits for the band mutex. What a skipped band is given waits in it until it
+// runs again.
+#include <algorithm>
+
 #include "plugin/BrelvoZilk.h"
+#include "plugin/ParamMath.h"
 
 namespace brelvo {
 
+namespace {
+
+constexpr int kHighShelf = 13;
+constexpr double kShelfSlope = 0.7;
+
+}  // namespace
+
 // Constructor, after the signal objects: both bands as high shelves, slope 0.7.
-void BrelvoZilk::CreateEmphasisBands() {}
+void BrelvoZilk::CreateEmphasisBands() {
+  preEmphasis = std::make_unique<FilterBand>();
+  deEmphasis = std::make_unique<FilterBand>();
+  const int rate = WholeRate(GetSampleRate());
+  const auto setUp = [&](FilterBand& band, int frequencyParam, int gainParam) {
+    band.SetSampleRate(rate);
+    band.SetType(kHighShelf);
+    band.SetSlope(kShelfSlope);
+    band.SetFrequency(WholeHz(GetParam(frequencyParam).Value()));
+    band.SetGain(GetParam(gainParam).Value());
+  };
+  setUp(*preEmphasis, kPreEmphasisFreq, kPreEmphasisGain);
+  setUp(*deEmphasis, kDeEmphasisFreq, kDeEmphasisGain);
+  connectedChannels.store(2, std::memory_order_relaxed);
+  SetEmphasisChannels(2);
+}
 
 // Destructor, before every other object.
-void BrelvoZilk::ReleaseEmphasisBands() noexcept {}
+void BrelvoZilk::ReleaseEmphasisBands() noexcept {
+  preEmphasis.reset();
+  deEmphasis.reset();
+}
 
 // Audio thread when the connected channel count changes, and every reset.
-void BrelvoZilk::SetEmphasisChannels(int /*channels*/) noexcept {}
+void BrelvoZilk::SetEmphasisChannels(int channels) noexcept {
+  preEmphasis->SetChannels(channels);
+  deEmphasis->SetChannels(channels);
+}
 
-// Every reset: processing rate, frequency and gain of both bands.
-void BrelvoZilk::ResetEmphasisBands(int /*processingRate*/) noexcept {}
+// Every reset: processing rate, frequency and gain of both bands. Kind and slope stay.
+void BrelvoZilk::ResetEmphasisBands(int processingRate) noexcept {
+  const auto setUp = [&](FilterBand& band, int frequencyParam, int gainParam) {
+    band.SetSampleRate(processingRate);
+    band.SetFrequency(WholeHz(GetParam(frequencyParam).Value()));
+    band.SetGain(GetParam(gainParam).Value());
+  };
+  setUp(*preEmphasis, kPreEmphasisFreq, kPreEmphasisGain);
+  setUp(*deEmphasis, kDeEmphasisFreq, kDeEmphasisGain);
+}
 
 // Parameters 19 to 23, with the frequency and gain links; thread of the change.
-void BrelvoZilk::ApplyEmphasisChange(int /*index*/, int /*source*/) {}
+void BrelvoZilk::ApplyEmphasisChange(int index, int source) {
+  switch (index) {
+    case kPreEmphasisFreq:
+      RequestRedesign(kRedesignPreEmphasisFrequency);
+      LinkDeEmphasisFrequency(source);
+      break;
+    case kPreEmphasisGain:
+      RequestRedesign(kRedesignPreEmphasisGain);
+      LinkDeEmphasisGain(source);
+      break;
+    case kDeEmphasisFreq:
+      RequestRedesign(kRedesignDeEmphasisFrequency);
+      break;
+    case kDeEmphasisGain:
+      RequestRedesign(kRedesignDeEmphasisGain);
+      break;
+    default:
+      break;  // the link switch acts with the next change of 19 or 20
+  }
+}
 
-// Audio thread, each oversampled slice; skipped while the band's gain entry in the snapshot is exactly 0.
-void BrelvoZilk::PreEmphasis(double* const* /*channels*/, int /*frames*/) noexcept {}
-void BrelvoZilk::DeEmphasis(double* const* /*channels*/, int /*frames*/) noexcept {}
+// Audio thread at the start of a block, or a set-up thread while not processing: the values of the
+// requested parameters as they are now.
+void BrelvoZilk::SetEmphasisNow(unsigned what) noexcept {
+  if ((what & kRedesignPreEmphasisFrequency) != 0)
+    preEmphasis->SetFrequency(WholeHz(GetParam(kPreEmphasisFreq).Value()));
+  if ((what & kRedesignPreEmphasisGain) != 0) preEmphasis->SetGain(GetParam(kPreEmphasisGain).Value());
+  if ((what & kRedesignDeEmphasisFrequency) != 0)
+    deEmphasis->SetFrequency(WholeHz(GetParam(kDeEmphasisFreq).Value()));
+  if ((what & kRedesignDeEmphasisGain) != 0) deEmphasis->SetGain(GetParam(kDeEmphasisGain).Value());
+}
+
+// Only the page moves the de-emphasis frequency: host automation and restores set both on their own.
+void BrelvoZilk::LinkDeEmphasisFrequency(int source) {
+  if (source != kSourceEditor || !IsOn(GetParam(kLinkEmphasis).Value())) return;
+  // Both frequencies share range and mapping: the same position is the same frequency.
+  SetParamFromPlugin(kDeEmphasisFreq, std::clamp(GetParam(kPreEmphasisFreq).Normalised(), 0.0, 1.0));
+  SendLinkedValueToPage(kDeEmphasisFreq, source);
+}
+
+void BrelvoZilk::LinkDeEmphasisGain(int source) {
+  if (!IsOn(GetParam(kLinkEmphasis).Value())) return;
+  // Both gains span -15 to 15 dB linearly: the mirrored position is the negated gain.
+  SetParamFromPlugin(kDeEmphasisGain, 1.0 - std::clamp(GetParam(kPreEmphasisGain).Normalised(), 0.0, 1.0));
+  SendLinkedValueToPage(kDeEmphasisGain, source);
+}
+
+// Audio thread, first thing in a block until it has run once.
+void BrelvoZilk::StartEmphasisBands() noexcept {
+  if (emphasisStarted.load(std::memory_order_relaxed)) return;
+  preEmphasis->Process(nullptr, 0);
+  deEmphasis->Process(nullptr, 0);
+  emphasisStarted.store(true, std::memory_order_relaxed);
+}
+
+// Audio thread, each oversampled slice; skipped while the band's gain entry in the snapshot is exactly 0
+// (a NaN runs it).
+void BrelvoZilk::PreEmphasis(double* const* channels, int frames) noexcept {
+  if (snapshot.Load(kPreEmphasisGain) != 0.0) preEmphasis->Process(channels, frames);
+}
+
+void BrelvoZilk::DeEmphasis(double* const* channels, int frames) noexcept {
+  if (snapshot.Load(kDeEmphasisGain) != 0.0) deEmphasis->Process(channels, frames);
+}
 
 }  // namespace brelvo

@@ -1,5 +1,5 @@
 // BrelvoZilk's change handler: parameter values into the processing objects, the I/O gain link and
-// the oversampling choice.
+// the oversampling choice (the emphasis parameters in Emphasis.cpp).
 #include <algorithm>
 #include <mutex>
 
@@ -113,12 +113,16 @@ void BrelvoZilk::LinkOutputGainToInput(int source) {
   const double n = std::clamp(GetParam(kInputGain).Normalised(), 0.0, 1.0);
   // Both gains span -15 to 15 dB linearly: the mirrored position is the negated gain.
   SetParamFromPlugin(kOutputGain, 1.0 - n);
+  SendLinkedValueToPage(kOutputGain, source);
+}
+
+void BrelvoZilk::SendLinkedValueToPage(int index, int source) {
   // A host change may arrive on the audio thread, where the page must not be touched: the idle tick
   // forwards it from the queue.
   if (source == kSourceHost) {
-    QueueParamValueForPage(kOutputGain);
+    QueueParamValueForPage(index);
   } else {
-    SendParameterValueToPage(kOutputGain, GetParam(kOutputGain).Normalised());
+    SendParameterValueToPage(index, GetParam(index).Normalised());
   }
 }
 

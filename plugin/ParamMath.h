@@ -35,6 +35,13 @@ inline int WholeRate(double rate) noexcept {
   return static_cast<int>(std::min(rate, kMax));
 }
 
+// A frequency truncated to whole Hz; values no int holds (NaN, huge) give 0.
+inline int WholeHz(double hz) noexcept {
+  constexpr double kMax = std::numeric_limits<int>::max();
+  if (!(hz > -kMax && hz < kMax)) return 0;
+  return static_cast<int>(hz);
+}
+
 // The oversampling choice (0 None, 1 2X, 2 4X, 3 Auto) as a factor index 0..2. Auto takes
 // floor(192000 / rate): 4 or more gives 4x, 2 or 3 gives 2x, less gives none.
 inline int FactorIndexForChoice(int choice, double sampleRate) noexcept {

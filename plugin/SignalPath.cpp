@@ -58,6 +58,8 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
     return;
   }
   const ScopedFlushDenormals flushDenormals;
+  // Before any re-design of this block: from here on the bands leave theirs to this thread.
+  StartEmphasisBands();
   if (pendingRedesigns.load(std::memory_order_acquire) != 0)
     ApplyRedesigns(pendingRedesigns.exchange(0, std::memory_order_acq_rel));
 
@@ -117,8 +119,9 @@ void BrelvoZilk::ApplyRedesigns(unsigned what) noexcept {
     SwitchOversampling(requestedFactorIndex.load(std::memory_order_acquire));
   } else if ((what & kRedesignReset) != 0) {
     ResetNow();
-  } else if ((what & kRedesignAdcRates) != 0) {
-    SetAdcRatesNow();
+  } else {
+    if ((what & kRedesignAdcRates) != 0) SetAdcRatesNow();
+    if ((what & kRedesignEmphasis) != 0) SetEmphasisNow(what);
   }
 }
 

@@ -22,4 +22,22 @@ void Butter::design(const FilterSpec& spec) noexcept
     setNormal(0.0, 1.0);
 }
 
+void ButterShelf::design(const FilterSpec& spec) noexcept
+{
+    constexpr double pi = 3.141592653589793;
+    const int n = spec.order;
+    const double g = std::pow(std::pow(10.0, spec.gainDb / 20.0), 1.0 / (2 * n));
+
+    poles().setCount(n);
+    zeros().setCount(n);
+    for (int k = 0; k < n; ++k) {
+        const double t = (0.5 - (2 * k + 1) / (2.0 * n)) * pi;
+        const double c = std::cos(t);
+        const double s = std::sin(t);
+        poles()[k] = {-c / g, -s / g};
+        zeros()[k] = {-c * g, -s * g};
+    }
+    setNormal(pi, 1.0);
+}
+
 } // namespace DspOld

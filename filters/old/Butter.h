@@ -13,4 +13,12 @@ public:
     void design(const FilterSpec& spec) noexcept;
 };
 
+// Butterworth analog low shelf: gain 10^(gainDb/20) at DC, 1 toward infinity, with
+// poles and zeros on circles of radius 1/g and g around the origin.
+class ButterShelf : public Prototype {
+public:
+    // Setup thread. Reads order and gain.
+    void design(const FilterSpec& spec) noexcept;
+};
+
 } // namespace DspOld

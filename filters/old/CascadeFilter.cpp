@@ -36,6 +36,23 @@ struct DirectFormII {
     }
 };
 
+// Direct form I, one channel: y = b0 x + b1 x1 + b2 x2 + c1 y1 + c2 y2, no offset.
+struct DirectFormI {
+    static double step(const StageCoefficients& c, double* state, double x) noexcept
+    {
+        double& x1 = state[0];
+        double& x2 = state[1];
+        double& y1 = state[2];
+        double& y2 = state[3];
+        const double y = (((c.b0 * x + c.b1 * x1) + c.b2 * x2) + c.c1 * y1) + c.c2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
 // Frame by frame, channel by channel, each sample through every stage of its channel.
 template <typename Form, typename Sample>
 void processGeneral(const Cascade& cascade, int numChannels, double* state, std::uint64_t frames,
@@ -91,12 +108,22 @@ inline bool arrived(const PairCoefficients& running, const StageCoefficients& cu
 inline __m128d loadPair(const double* p) noexcept { return _mm_loadu_pd(p); }
 inline void storePair(double* p, __m128d v) noexcept { _mm_storeu_pd(p, v); }
 
+// Two floats widened to two doubles and rounded back.
+inline __m128d loadPair(const float* p) noexcept
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+inline void storePair(float* p, __m128d v) noexcept
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(v)));
+}
+
 // Direct form II on a stereo pair, one channel per lane, ramping the coefficients
 // from the stage's previous set to its current set over the block.
 struct DirectFormIIPair {
     template <typename Sample>
     __attribute__((target("sse3"))) static void
-    processStage(CascadeStage& stage, double* state, std::uint64_t frames, Sample* data,
+    processStage(CascadeStage& stage, double* state, std::uint64_t frames, Sample* data, int /*skip*/,
                  double inverseFrames) noexcept
     {
         const StageCoefficients& current = stage.m_current;
@@ -113,9 +140,13 @@ struct DirectFormIIPair {
         const __m128d denormalOffset = _mm_set1_pd(kDenormalOffset);
         __m128d w1 = _mm_loadu_pd(state);
         __m128d w2 = _mm_loadu_pd(state + 2);
+        // Once arrived, the running set stays put for the rest of the block.
+        bool ramping = !arrived(c, current);
         for (std::uint64_t frame = 0; frame < frames; ++frame, data += 2) {
-            if (!arrived(c, current))
+            if (ramping) {
                 advance(c, stepPair);
+                ramping = !arrived(c, current);
+            }
             const __m128d x = loadPair(data);
             const __m128d feedback = _mm_add_pd(_mm_mul_pd(c.c2, w2), _mm_mul_pd(c.c1, w1));
             const __m128d w = _mm_add_pd(_mm_add_pd(_mm_add_pd(x, inputOffset), feedback), denormalOffset);
@@ -133,15 +164,47 @@ struct DirectFormIIPair {
     }
 };
 
+// Direct form I on a stereo pair with the current coefficients, no ramp and no offset.
+// State per stage: x1, x2, y1, y2, each a pair.
+struct DirectFormIPair {
+    template <typename Sample>
+    __attribute__((target("sse3"))) static void
+    processStage(CascadeStage& stage, double* state, std::uint64_t frames, Sample* data, int skip,
+                 double /*inverseFrames*/) noexcept
+    {
+        const PairCoefficients c = broadcast(stage.m_current);
+        __m128d x1 = _mm_loadu_pd(state);
+        __m128d x2 = _mm_loadu_pd(state + 2);
+        __m128d y1 = _mm_loadu_pd(state + 4);
+        __m128d y2 = _mm_loadu_pd(state + 6);
+        for (std::uint64_t frame = 0; frame < frames; ++frame, data += 2 + skip) {
+            const __m128d x = loadPair(data);
+            __m128d y = _mm_add_pd(_mm_mul_pd(c.b0, x), _mm_mul_pd(c.b1, x1));
+            y = _mm_add_pd(y, _mm_mul_pd(c.b2, x2));
+            y = _mm_add_pd(y, _mm_mul_pd(c.c1, y1));
+            y = _mm_add_pd(y, _mm_mul_pd(c.c2, y2));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            storePair(data, y);
+        }
+        _mm_storeu_pd(state, x1);
+        _mm_storeu_pd(state + 2, x2);
+        _mm_storeu_pd(state + 4, y1);
+        _mm_storeu_pd(state + 6, y2);
+    }
+};
+
 // Stage by stage over the whole block, both channels at once. The state of one
 // stage's two channels sits together (2 x kStateSize doubles per stage).
 template <typename PairForm, typename Sample>
-void processTwoChannels(Cascade& cascade, double* state, std::uint64_t frames, Sample* data) noexcept
+void processTwoChannels(Cascade& cascade, double* state, std::uint64_t frames, Sample* data, int skip) noexcept
 {
     const double inverseFrames = 1.0 / static_cast<double>(frames);
     CascadeStage* stages = cascade.stages();
     for (int s = 0; s < cascade.numStages(); ++s)
-        PairForm::processStage(stages[s], state + s * 2 * kStateSize, frames, data, inverseFrames);
+        PairForm::processStage(stages[s], state + s * 2 * kStateSize, frames, data, skip, inverseFrames);
 }
 
 #endif
@@ -154,22 +217,41 @@ void run(Cascade& cascade, int numChannels, double* state, std::uint64_t frames,
         return;
 #if DSPOLD_HAS_SSE3_PATH
     if (numChannels == 2 && cpuFeatures.sse3) {
-        processTwoChannels<PairForm>(cascade, state, frames, data);
+        processTwoChannels<PairForm>(cascade, state, frames, data, skip);
         return;
     }
 #endif
     processGeneral<Form>(cascade, numChannels, state, frames, data, skip);
 }
 
+#if DSPOLD_HAS_SSE3_PATH
+using DirectFormIIPath = DirectFormIIPair;
+using DirectFormIPath = DirectFormIPair;
+#else
+using DirectFormIIPath = void;
+using DirectFormIPath = void;
+#endif
+
 } // namespace
 
 void CascadeFilter::process(std::uint64_t frames, double* data, int skip) noexcept
 {
-#if DSPOLD_HAS_SSE3_PATH
-    run<DirectFormII, DirectFormIIPair>(*this, m_numChannels, m_state, frames, data, skip);
-#else
-    run<DirectFormII, void>(*this, m_numChannels, m_state, frames, data, skip);
-#endif
+    run<DirectFormII, DirectFormIIPath>(*this, m_numChannels, m_state, frames, data, skip);
+}
+
+void CascadeFilter::process(std::uint64_t frames, float* data, int skip) noexcept
+{
+    run<DirectFormII, DirectFormIIPath>(*this, m_numChannels, m_state, frames, data, skip);
+}
+
+void CascadeFilter::processDirectFormI(std::uint64_t frames, double* data, int skip) noexcept
+{
+    run<DirectFormI, DirectFormIPath>(*this, m_numChannels, m_state, frames, data, skip);
+}
+
+void CascadeFilter::processDirectFormI(std::uint64_t frames, float* data, int skip) noexcept
+{
+    run<DirectFormI, DirectFormIPath>(*this, m_numChannels, m_state, frames, data, skip);
 }
 
 void CascadeFilter::clear() noexcept

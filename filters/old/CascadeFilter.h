@@ -16,6 +16,13 @@ public:
     // samples. Two channels on an SSE3 processor run side by side with a coefficient
     // ramp from the previous set to the current set.
     void process(std::uint64_t frames, double* data, int skip) noexcept;
+    // Audio thread. The same on float samples: arithmetic and state stay double.
+    void process(std::uint64_t frames, float* data, int skip) noexcept;
+
+    // Audio thread. Direct form I with the current coefficients only: no denormal
+    // offset and no ramp, also on the two-channel path (which honours skip).
+    void processDirectFormI(std::uint64_t frames, double* data, int skip) noexcept;
+    void processDirectFormI(std::uint64_t frames, float* data, int skip) noexcept;
 
     // Audio thread. Zeroes the state of every channel and stage.
     void clear() noexcept;
@@ -26,8 +33,9 @@ protected:
     CascadeFilter() = default;
     ~CascadeFilter() = default;
 
-    // Four doubles per channel and stage, by channel then stage; the two-channel path
-    // groups them by stage instead (an object always takes the same path).
+    // Four doubles per channel and stage, by channel then stage (w1, w2 in direct form II;
+    // x1, x2, y1, y2 in direct form I); the two-channel path groups them by stage instead
+    // (an object always takes the same path). Switching forms on one object mixes state.
     int m_numChannels = 0;
     double* m_state = nullptr;
 };

@@ -41,8 +41,8 @@ public:
         setLayout(*this);
     }
 
-    // The analog layout of the last design.
-    const Layout& analogPrototype() const noexcept { return m_analogProto; }
+    // The analog prototype with the layout of the last design.
+    const PrototypeSpace& analogPrototype() const noexcept { return m_analogProto; }
 
 private:
     PrototypeSpace m_analogProto;

@@ -3,6 +3,7 @@
 // This executable replaces the global allocation functions to count calls made while counting is on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -63,6 +64,33 @@ TEST(RealtimeAllocation, BlocksChangesAndReDesignsOnTheAudioThread) {
     }
     EXPECT_EQ(allocations, 0) << (format == HostFormat::Aax ? "AAX, with block growth" : "VST3");
   }
+}
+
+// Both emphasis bands filtering while the host automates their frequencies every block (each change
+// re-designs a band and restarts its glide), drops a gain to exactly 0 dB and back (the bands leave the
+// chain and return), switches between mono and stereo, and resets.
+TEST(RealtimeAllocation, EmphasisBandsAtWork) {
+  PluginRig rig({.blockSize = 512});
+  rig.Set(kPreEmphasisGain, 6);  // the gain link gives the de-emphasis band -6 dB
+  std::vector<std::vector<double>> buffers(2, std::vector<double>(512));
+  rig.host.SetProcessing(true);
+  allocations = 0;
+  for (int k = 0; k < 200; ++k) {
+    for (auto& channel : buffers)
+      for (std::size_t i = 0; i < channel.size(); ++i) channel[i] = 0.5 * std::sin(0.05 * double(k * 512 + int(i)));
+    double* pointers[] = {buffers[0].data(), buffers[1].data()};
+    if (k % 50 == 25) rig.host.SetSampleRateAndBlockSize(k % 100 == 25 ? 44100 : 48000, 512);
+    counting = true;
+    if (k % 20 == 10) rig.host.SetChannelConnections(1, 1);
+    if (k % 20 == 0) rig.host.SetChannelConnections(2, 2);
+    rig.host.SetParamFromHost(kPreEmphasisFreq, (k % 37) / 36.0);
+    rig.host.SetParamFromHost(kDeEmphasisFreq, (k % 23) / 22.0);
+    if (k % 30 == 15) rig.host.SetParamFromHost(kPreEmphasisGain, 0.5);  // exactly 0 dB, linked
+    if (k % 30 == 20) rig.host.SetParamFromHost(kPreEmphasisGain, 0.8);
+    rig.host.ProcessBlock(pointers, pointers, 512);
+    counting = false;
+  }
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

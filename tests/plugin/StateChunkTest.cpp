@@ -71,7 +71,9 @@ void ExpectEveryParameterNotifiedOnRestore(const RecordingZilk& plugin, const st
     if (call.source == kSourceRestore) {
       restored.push_back(call);
     } else {
-      EXPECT_EQ(call, (RecordingZilk::Call{kOutputGain, kSourceEditor, -1})) << why << ": only a link changes more";
+      const bool link = call == RecordingZilk::Call{kOutputGain, kSourceEditor, -1} ||
+                        call == RecordingZilk::Call{kDeEmphasisGain, kSourceEditor, -1};
+      EXPECT_TRUE(link) << why << ": only a gain link changes more, not parameter " << call.index;
     }
   }
   ASSERT_EQ(restored.size(), std::size_t{kNumParams}) << why;
@@ -174,9 +176,49 @@ TEST(StateChunk, TheIoGainLinkOverwritesTheRestoredOutputGain) {
           << c.why << ": the output stages use the value the parameter shows";
     }
     ExpectEveryParameterNotifiedOnRestore(reader, c.why);
-    const auto linkCalls = std::count_if(reader.applied.begin(), reader.applied.end(),
-                                         [](const auto& call) { return call.source == kSourceEditor; });
+    const auto linkCalls = std::count_if(reader.applied.begin(), reader.applied.end(), [](const auto& call) {
+      return call.source == kSourceEditor && call.index == kOutputGain;
+    });
     EXPECT_EQ(linkCalls, c.link != 0 ? 2 : 0) << c.why << ": the link runs for index 11 and again for index 25";
+  }
+}
+
+// The same for the emphasis gain link (index 20 runs before 22 is applied); the frequency link acts on
+// editor changes only, so a restore leaves the de-emphasis frequency as written.
+TEST(StateChunk, TheEmphasisGainLinkOverwritesTheRestoredDeEmphasisGain) {
+  struct Case {
+    const char* why;
+    double link, preGain, deGain;
+    double expectedDeGain;
+  };
+  const Case cases[] = {
+      {"link on: the de-emphasis gain becomes the negated pre-emphasis gain", 1, 4, 2, -4},
+      {"link on, pre-emphasis at 0 dB: exactly 0 dB, so the de-emphasis band is skipped", 1, 0, -6, 0},
+      {"link off: the de-emphasis gain as written", 0, 4, 2, 2},
+  };
+  for (const Case& c : cases) {
+    BrelvoZilk writer({});
+    writer.GetParam(kLinkEmphasis).Set(c.link);
+    writer.GetParam(kPreEmphasisGain).Set(c.preGain);
+    writer.GetParam(kDeEmphasisGain).Set(c.deGain);
+    writer.GetParam(kPreEmphasisFreq).Set(6000);
+    writer.GetParam(kDeEmphasisFreq).Set(2000);
+    ByteChunk chunk;
+    writer.WriteStateChunk(chunk);
+
+    RecordingZilk reader;
+    EXPECT_EQ(reader.ReadStateChunk(chunk, 0), chunk.Size()) << c.why;
+    EXPECT_EQ(reader.GetParam(kPreEmphasisGain).Value(), c.preGain) << c.why;
+    EXPECT_NEAR(reader.GetParam(kDeEmphasisGain).Value(), c.expectedDeGain, kLinkTolerance) << c.why;
+    EXPECT_EQ(reader.Snapshot().Load(kDeEmphasisGain), reader.GetParam(kDeEmphasisGain).Value()) << c.why;
+    EXPECT_EQ(reader.DeEmphasisBand().GetGain(), reader.GetParam(kDeEmphasisGain).Value())
+        << c.why << ": the band uses the value the parameter shows";
+    EXPECT_EQ(reader.DeEmphasisBand().GetFrequency(), 2000) << c.why << ": no frequency link on a restore";
+    ExpectEveryParameterNotifiedOnRestore(reader, c.why);
+    const auto linkCalls = std::count_if(reader.applied.begin(), reader.applied.end(), [](const auto& call) {
+      return call.source == kSourceEditor && call.index == kDeEmphasisGain;
+    });
+    EXPECT_EQ(linkCalls, c.link != 0 ? 1 : 0) << c.why;
   }
 }
 
@@ -267,7 +309,9 @@ TEST(StateChunk, EntriesAreRoundedClampedAndMatchedByExactName) {
       {"case matters", Params({Entry("input gain", "3")}), {}},
       {"an unknown name is skipped, its value unread", Params({Entry("Unknown", R"("x")")}), {}},
       {"an unknown name needs no value", Params({R"({"name":"Unknown"})"}), {}},
-      {"De Emphasis Gain is parameter 22 only", Params({Entry("De Emphasis Gain", "-4")}), {{kDeEmphasisGain, -4}}},
+      {"De Emphasis Gain is parameter 22 only (with the gain link off, which would overwrite it)",
+       Params({Entry("De Emphasis Gain", "-4"), Entry("Link Pre and De Emphasis", "0")}),
+       {{kDeEmphasisGain, -4}, {kLinkEmphasis, 0}}},
       {"Pre Emphasis Gain is parameter 20 only", Params({Entry("Pre Emphasis Gain", "4")}), {{kPreEmphasisGain, 4}}},
       {"a later entry overwrites an earlier one", Params({Entry("Input Drive", "10"), Entry("Input Drive", "20")}),
        {{kInputDrive, 20}}},
@@ -287,6 +331,11 @@ TEST(StateChunk, EntriesAreRoundedClampedAndMatchedByExactName) {
     auto values = Values(plugin);
     EXPECT_NEAR(values[kOutputGain], -expected[kInputGain], kLinkTolerance) << c.why << ": the I/O gain link is on";
     values[kOutputGain] = expected[kOutputGain] = 0;
+    if (expected[kLinkEmphasis] != 0) {
+      EXPECT_NEAR(values[kDeEmphasisGain], -expected[kPreEmphasisGain], kLinkTolerance)
+          << c.why << ": the emphasis gain link is on";
+      values[kDeEmphasisGain] = expected[kDeEmphasisGain] = 0;
+    }
     EXPECT_EQ(values, expected) << c.why;
     ExpectEveryParameterNotifiedOnRestore(plugin, c.why);
     EXPECT_FALSE(plugin.GetPreset(0).filled) << c.why;

@@ -1,0 +1,63 @@
+#pragma once
+// One LV2 plug-in instance: the BrelvoZilk object driven the way a VST3 host drives it, its
+// ports, and the conversion between the host's 32-bit blocks and the plug-in's 64-bit ones.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/HostProfile.h"
+#include "plugin/BrelvoZilk.h"
+#include "projects/lv2/HostFeatures.h"
+#include "projects/lv2/Lv2Layout.h"
+
+namespace brelvo::lv2 {
+
+class Lv2Instance {
+ public:
+  // Host thread (instantiate): creates the plug-in, passes the defaults through the change handler
+  // and sizes every buffer for `features.maxBlockLength` frames. Throws on failure.
+  Lv2Instance(int channels, double sampleRate, const HostFeatures& features);
+
+  Lv2Instance(const Lv2Instance&) = delete;
+  Lv2Instance& operator=(const Lv2Instance&) = delete;
+
+  // Audio thread or host thread, never during Run.
+  void ConnectPort(std::uint32_t port, void* data) noexcept;
+  // Host thread: processing starts; the plug-in is reset for the host's rate and block length.
+  void Activate();
+  // Host thread: processing has stopped.
+  void Deactivate();
+  // Audio thread: one cycle of `nFrames` frames.
+  void Run(std::uint32_t nFrames) noexcept;
+
+  BrelvoZilk& Plugin() { return *plugin; }
+  const HostFeatures& Features() const { return features; }
+  int MaxBlock() const { return maxBlock; }
+
+ private:
+  // Audio thread: every control port whose value differs from the last cycle becomes a host change.
+  void ApplyControlChanges() noexcept;
+  void ProcessSlice(std::uint32_t offset, int nFrames) noexcept;
+
+  const int channels;
+  const double sampleRate;
+  const HostFeatures features;
+  const int maxBlock;
+  std::unique_ptr<BrelvoZilk> plugin;
+  HostProfile profile;
+
+  std::array<const float*, kNumControlPorts> controls{};
+  std::array<float, kNumControlPorts> lastControls{};
+  float* latency = nullptr;
+  std::array<const float*, 2> audioIn{};
+  std::array<float*, 2> audioOut{};
+
+  std::array<std::vector<double>, 2> inBuffers;
+  std::array<std::vector<double>, 2> outBuffers;
+  std::array<double*, 2> inPtrs{};
+  std::array<double*, 2> outPtrs{};
+};
+
+}  // namespace brelvo::lv2
