@@ -21,6 +21,7 @@ void HostProfile::SetSampleRateAndBlockSize(double sampleRate, int blockSize) {
 void HostProfile::SetParamFromHost(int index, double normalised, int sampleOffset) {
   if (index < 0 || index >= plugin.NParams()) return;
   plugin.GetParam(index).SetNormalised(normalised);
+  plugin.QueueParamValueForPage(index);
   plugin.ApplyParamChange(index, kSourceHost, sampleOffset);
 }
 

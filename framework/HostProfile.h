@@ -26,8 +26,8 @@ class HostProfile {
   // Host thread: a new sample rate and block size, then ResetForSampleRate.
   void SetSampleRateAndBlockSize(double sampleRate, int blockSize);
 
-  // A host change (automation, host controls): stores the value, then ApplyParamChange(index, 1,
-  // sampleOffset). Audio thread for VST3 (inside the block that carries it), host thread otherwise.
+  // A host change (automation, host controls): stores the value, queues it for the page, then
+  // ApplyParamChange(index, 1, sampleOffset). Audio thread for VST3 (inside the block that carries it), host thread otherwise.
   // An index the plug-in does not have is ignored.
   void SetParamFromHost(int index, double normalised, int sampleOffset = -1);
   // The same with a value in the parameter's own unit (clamped, stepped values rounded), as hosts with

@@ -63,7 +63,7 @@ PluginBase::PluginBase(const PluginConfig& config_, const InstanceInfo& info_)
     : config(config_),
       info(info_),
       presets(static_cast<std::size_t>(std::max(0, config_.nPresets))),
-      pageQueue((static_cast<std::size_t>(std::max(0, config_.nParams)) + 63) / 64) {
+      pageUpdates(config_.nParams) {
   params.reserve(static_cast<std::size_t>(std::max(0, config.nParams)));
   const ChannelCounts widest = WidestLayout(config.channelIO);
   inputsConnected.store(widest.inputs, std::memory_order_relaxed);
@@ -83,6 +83,22 @@ void PluginBase::SetParamFromPlugin(int index, double normalised) {
   param.SetNormalised(normalised);
   if (host != nullptr) host->ParamChangedByPlugin(index, param.Normalised());
   ApplyParamChange(index, kSourceEditor, -1);
+}
+
+void PluginBase::SetParamFromEditor(int index, double normalised) {
+  Param& param = GetParam(index);
+  param.SetNormalised(normalised);
+  if (host != nullptr) host->ParamChangedByPlugin(index, param.Normalised());
+  ApplyParamChange(index, kSourceEditor, -1);
+  EditorParamChanged(index, kSourceEditor);
+}
+
+void PluginBase::BeginParamGesture(int index) {
+  if (host != nullptr) host->BeginParamGesture(index);
+}
+
+void PluginBase::EndParamGesture(int index) {
+  if (host != nullptr) host->EndParamGesture(index);
 }
 
 void PluginBase::TellHostAllParamValues() {
@@ -148,20 +164,10 @@ void PluginBase::SendAllParameterValuesToPage() {
   for (int i = 0; i < NParams(); ++i) SendParameterValueToPage(i, GetParam(i).Normalised());
 }
 
-void PluginBase::QueueParamValueForPage(int index) noexcept {
-  if (index < 0 || index >= NParams()) return;
-  const auto word = static_cast<std::size_t>(index) / 64;
-  pageQueue[word].fetch_or(std::uint64_t{1} << (index % 64), std::memory_order_release);
-}
+void PluginBase::QueueParamValueForPage(int index) noexcept { pageUpdates.Push(index); }
 
 void PluginBase::SendQueuedParamValuesToPage() {
-  for (std::size_t word = 0; word < pageQueue.size(); ++word) {
-    std::uint64_t bits = pageQueue[word].exchange(0, std::memory_order_acquire);
-    for (int bit = 0; bits != 0; ++bit, bits >>= 1) {
-      const int index = static_cast<int>(word * 64) + bit;
-      if ((bits & 1) != 0) SendParameterValueToPage(index, GetParam(index).Normalised());
-    }
-  }
+  pageUpdates.Drain([this](int index) { SendParameterValueToPage(index, GetParam(index).Normalised()); });
 }
 
 void PluginBase::SendControlValueToPage(int controlTag, double value) {

@@ -13,6 +13,7 @@
 
 #include "framework/ByteChunk.h"
 #include "framework/HostCallbacks.h"
+#include "framework/PageUpdateQueue.h"
 #include "framework/Param.h"
 #include "framework/PluginConfig.h"
 #include "framework/ProcessingGate.h"
@@ -54,6 +55,12 @@ class PluginBase {
   // A change made by the plug-in itself: store, tell the host, ApplyParamChange(index, 3, -1), all on
   // the calling thread.
   void SetParamFromPlugin(int index, double normalised);
+  // A change made in the editor (UI thread): store, tell the host, ApplyParamChange(index, 3, -1),
+  // then EditorParamChanged(index, 3). The page already shows it, so nothing is queued for it.
+  void SetParamFromEditor(int index, double normalised);
+  // The editor's gestures, passed to the host (UI thread).
+  void BeginParamGesture(int index);
+  void EndParamGesture(int index);
   // Tells the host every parameter's normalised value, as a wrapper does after a restore. Restoring thread.
   void TellHostAllParamValues();
 
@@ -145,6 +152,7 @@ class PluginBase {
   const InstanceInfo info;
   std::vector<std::unique_ptr<Param>> params;
   std::vector<PresetSlot> presets;
+  PageUpdateQueue pageUpdates;  // values waiting for the page: host changes and links
 
   std::atomic<double> sampleRate{kStartSampleRate};
   std::atomic<int> blockSize{kStartBlockSize};
@@ -155,8 +163,6 @@ class PluginBase {
   std::atomic<int> outputsConnected{0};
 
   ProcessingGate gate;
-  // One bit per parameter whose value waits for the page.
-  std::vector<std::atomic<std::uint64_t>> pageQueue;
 
   HostCallbacks* host = nullptr;
   WebView* webView = nullptr;

@@ -8,6 +8,7 @@ BrelvoZilk::BrelvoZilk(const InstanceInfo& info)
     const Param& param = DeclareParam(kParamTable[i]);
     snapshot.Exchange(i, param.Default());
   }
+  SetEditorInitFunc([this] { LoadEditorPage(); });
   CreateSignalObjects();
   CreateEmphasisBands();
 }

@@ -52,6 +52,14 @@ class BrelvoZilk : public PluginBase {
   void WriteSettingsFile(std::string content, std::string name, std::string extension);
   void ReadSettingsFiles();
 
+  // EditorBridge.cpp, UI thread: the editor-initialisation callback's body, then the framework's
+  // editor operations.
+  void LoadEditorPage();
+  void SendEditorStartup() override;
+  void EditorClosed() override;
+  void SendMeterLevels() override;
+  bool HandleEditorMessage(int msgTag, int controlTag, int dataSize, const void* data) override;
+
   const ParamSnapshot& Snapshot() const { return snapshot; }
   int ConnectedChannels() const { return connectedChannels.load(std::memory_order_relaxed); }
   int PreparedBlockSize() const { return preparedBlockSize.load(std::memory_order_relaxed); }

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "plugin/BrelvoZilk.h"
+#include "projects/cli/EditCommand.h"
 #include "projects/cli/Listings.h"
 #include "projects/cli/Render.h"
 #include "projects/cli/StateFile.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
   auto* state = app.add_subcommand("state", "Print the values a state file holds (a state chunk, a VST3 state or a VST2 chunk)");
   std::string statePath;
   state->add_option("FILE", statePath, "The state file")->required();
+  brelvo::EditOptions editOptions;
+  auto* edit = brelvo::AddEditCommand(app, editOptions);
 
   brelvo::RenderOptions renderOptions;
   auto* render = app.add_subcommand("render", "Run an audio file (WAV, AIFF, FLAC, ...; mono or stereo) through the plug-in");
@@ -58,12 +61,14 @@ int main(int argc, char** argv) {
     if (const auto extra = app.remaining(); !extra.empty() && app.get_subcommands().empty()) {
       const std::string& word = extra.front();
       std::cerr << "brelvozilk: unknown " << (word.starts_with('-') ? "option" : "command") << " '" << word
-                << "' (commands: params, info, render, state)\n"
+                << "' (commands: params, info, render, state, edit)\n"
                 << "Run with --help for more information.\n";
       return static_cast<int>(CLI::ExitCodes::ExtrasError);
     }
     return app.exit(e);
   }
+
+  if (edit->parsed()) return brelvo::RunEdit(editOptions);
 
   try {
     if (render->parsed()) {

@@ -283,12 +283,13 @@ TEST_F(EmphasisLinks, AHostGainChangeQueuesThePageUpdateForTheIdleTick) {
   rig.Set(kPreEmphasisGain, 4);
   EXPECT_TRUE(page.scripts.empty()) << "a host change may come on the audio thread";
   rig.plugin.SendQueuedParamValuesToPage();
-  ASSERT_EQ(page.scripts.size(), 1u);
-  EXPECT_TRUE(page.scripts[0].starts_with("SPVFD(22, 0.36666")) << page.scripts[0];
+  ASSERT_EQ(page.scripts.size(), 2u) << "the host's change and its link";
+  EXPECT_TRUE(page.scripts[0].starts_with("SPVFD(20, 0.63333")) << page.scripts[0];
+  EXPECT_TRUE(page.scripts[1].starts_with("SPVFD(22, 0.36666")) << page.scripts[1];
 
   FromEditor(kPreEmphasisGain, -3);
-  ASSERT_EQ(page.scripts.size(), 2u) << "a page change updates the page at once";
-  EXPECT_EQ(page.scripts[1], "SPVFD(22, 0.600000)");
+  ASSERT_EQ(page.scripts.size(), 3u) << "a page change updates the page at once";
+  EXPECT_EQ(page.scripts[2], "SPVFD(22, 0.600000)");
 }
 
 TEST_F(EmphasisLinks, RunOneWayAndSwitchingOnAlignsNothing) {

@@ -122,9 +122,10 @@ TEST_F(IoLink, AHostChangeQueuesThePageUpdateForTheIdleTick) {
   EXPECT_NEAR(Gain(kOutputGain), -6, 1e-9);
   EXPECT_TRUE(page.scripts.empty()) << "a host change may come on the audio thread";
   rig.plugin.SendQueuedParamValuesToPage();
-  EXPECT_EQ(page.scripts, std::vector<std::string>{"SPVFD(15, 0.300000)"});
+  EXPECT_EQ(page.scripts, (std::vector<std::string>{"SPVFD(11, 0.700000)", "SPVFD(15, 0.300000)"}))
+      << "the host's change and its link";
   rig.plugin.SendQueuedParamValuesToPage();
-  EXPECT_EQ(page.scripts.size(), 1u) << "the queue is empty after the tick";
+  EXPECT_EQ(page.scripts.size(), 2u) << "the queue is empty after the tick";
 }
 
 TEST_F(IoLink, OffTheInputGainChangesAlone) {
