@@ -12,6 +12,11 @@ public:
 
     // Audio thread.
     void process(double* x, int n) noexcept override;
+
+    // Audio thread. A stereo pair (left's and right's converter) on their own channels'
+    // samples, bit for bit left.process(l, n) and right.process(r, n); the anti-alias
+    // filters run side by side.
+    static void processPair(adc& left, adc& right, double* l, double* r, int n) noexcept;
 };
 
 } // namespace brelvo

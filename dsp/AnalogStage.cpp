@@ -67,9 +67,13 @@ void AnalogStage::UpdateMakeUpGain() noexcept
     makeUpGain.store(std::exp((c * -0.5 * h + h) * dBToNepers), std::memory_order_relaxed);
 }
 
+int AnalogStage::SaturatorPassIndex() const noexcept
+{
+    return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
+}
+
 void AnalogStage::Process(double* x, int n) noexcept
 {
-    const bool bypassed = GetBypass();
     const int m = GetModel();
     if (m == ModelSaturator) {
         // Bypass, hiss and tone filter stay as they are for the whole block.
@@ -79,11 +83,11 @@ void AnalogStage::Process(double* x, int n) noexcept
             &AnalogStage::SaturatorPass<false, true, false>,  &AnalogStage::SaturatorPass<false, true, true>,
             &AnalogStage::SaturatorPass<true, false, false>,  &AnalogStage::SaturatorPass<true, false, true>,
             &AnalogStage::SaturatorPass<true, true, false>,   &AnalogStage::SaturatorPass<true, true, true>};
-        const int pass = (bypassed ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
-        (this->*passes[pass])(x, n);
+        (this->*passes[SaturatorPassIndex()])(x, n);
         return;
     }
 
+    const bool bypassed = GetBypass();
     const double makeUp = GetMakeUpGain();
     if (n > 0) {
         const double r = 1 / makeUp;

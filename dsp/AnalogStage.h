@@ -55,11 +55,20 @@ public:
     // Audio thread. Processes n samples in place.
     void Process(double* x, int n) noexcept;
 
+    // Audio thread. A stereo pair (left's and right's stage) on their own channels' samples,
+    // bit for bit what left.Process(l, n) and right.Process(r, n) give: the saturator
+    // model runs both in the lanes of one vector when the two take the same pass.
+    static void ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept;
+
 private:
     void DesignToneFilters() noexcept;
     void UpdateMakeUpGain() noexcept;
+    // Which SaturatorPass the current settings take: bypassed 4, hiss 2, tone 1.
+    int SaturatorPassIndex() const noexcept;
     template <bool Bypassed, bool Hiss, bool Tone>
     void SaturatorPass(double* x, int n) noexcept;
+    template <bool Bypassed, bool Hiss, bool Tone>
+    static void SaturatorPairPass(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept;
     void ShelvedClipperStep(double* x, int n, bool bypassed) noexcept;
     void TubeStep(double* x, int n, bool bypassed) noexcept;
 

@@ -33,6 +33,17 @@ void converter::antiAlias(double* x, int n) noexcept
         antiAliasFilter.process(static_cast<std::uint64_t>(n), x, 0);
 }
 
+void converter::antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept
+{
+    if (left.antiAliasUsable && right.antiAliasUsable) {
+        DspOld::CascadeFilter::processPair(left.antiAliasFilter, right.antiAliasFilter, static_cast<std::uint64_t>(n),
+                                           l, r);
+        return;
+    }
+    left.antiAlias(l, n);
+    right.antiAlias(r, n);
+}
+
 void converter::reduceBits(double* x, int n) noexcept
 {
     const int bits = getBitDepth();

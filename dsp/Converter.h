@@ -49,6 +49,8 @@ protected:
 
     // Audio thread: the steps the models combine.
     void antiAlias(double* x, int n) noexcept;
+    // antiAlias of a left and a right converter, the two filters side by side.
+    static void antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept;
     void reduceBits(double* x, int n) noexcept;
     void resample(double* x, int n) noexcept;
 

@@ -24,13 +24,16 @@ public:
     // level, once per block, then one Add per sample.
     double Factor(double level) const noexcept { return static_cast<double>(scale) * level; }
 
-    double Add(double x, double d) noexcept
+    double Add(double x, double d) noexcept { return x + Next(d); }
+
+    // Audio thread: the next scaled noise sample on its own (what Add adds).
+    double Next(double d) noexcept
     {
         word1 ^= word2;
-        const double y = x + word2 * d;
+        const double t = word2 * d;
         // Wrapping 32-bit addition, done unsigned to stay well defined.
         word2 = static_cast<std::int32_t>(static_cast<std::uint32_t>(word2) + static_cast<std::uint32_t>(word1));
-        return y;
+        return t;
     }
 
 private:

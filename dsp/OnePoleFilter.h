@@ -56,6 +56,9 @@ public:
     }
 
 private:
+    // The stereo kernel runs two of these side by side in vector lanes.
+    friend class OnePolePair;
+
     double b0 = 0.0, b1 = 0.0, a1 = 0.0;
     double x1 = 0.0, y1 = 0.0;
 };

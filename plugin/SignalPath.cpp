@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "dsp/ConverterTables.h"
+#include "dsp/StereoLanes.h"
 #include "plugin/BrelvoZilk.h"
 #include "plugin/ParamMath.h"
 #include "plugin/ScopedFlushDenormals.h"
@@ -88,12 +89,22 @@ void BrelvoZilk::ProcessOversampledBlock(double* const* inputs, double* const* o
   const bool dacOn = snapshot.Load(kDacEnabled) != 0.0;
 
   PreEmphasis(inputs, frames);
-  for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c) {
-    double* x = inputs[c];
-    inputStages[c]->Process(x, frames);
-    if (adcOn) adcs[c]->process(x, frames);
-    if (dacOn) dacs[c]->process(x, frames);
-    outputStages[c]->Process(x, frames);
+  if (n == 2 && !BlocksOverlap(inputs[0], inputs[1], frames)) {
+    // Channels are independent, so each step may take both in turn; the analog stages and the
+    // anti-alias filters then run the two side by side (same bits, their feedback overlapped).
+    AnalogStage::ProcessPair(*inputStages[0], *inputStages[1], inputs[0], inputs[1], frames);
+    if (adcOn) adc::processPair(*adcs[0], *adcs[1], inputs[0], inputs[1], frames);
+    for (std::size_t c = 0; c < 2; ++c)
+      if (dacOn) dacs[c]->process(inputs[c], frames);
+    AnalogStage::ProcessPair(*outputStages[0], *outputStages[1], inputs[0], inputs[1], frames);
+  } else {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c) {
+      double* x = inputs[c];
+      inputStages[c]->Process(x, frames);
+      if (adcOn) adcs[c]->process(x, frames);
+      if (dacOn) dacs[c]->process(x, frames);
+      outputStages[c]->Process(x, frames);
+    }
   }
   DeEmphasis(inputs, frames);
 

@@ -1,6 +1,7 @@
 #include "filters/old/CascadeFilter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "filters/old/CpuFeatures.h"
 
@@ -9,6 +10,9 @@
 #define DSPOLD_HAS_SSE3_PATH 1
 #else
 #define DSPOLD_HAS_SSE3_PATH 0
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace DspOld {
@@ -270,6 +274,58 @@ void run(Cascade& cascade, int numChannels, double* state, std::uint64_t frames,
     processGeneral<Form>(cascade, numChannels, state, frames, data, skip);
 }
 
+#if defined(__SSE2__)
+
+// Whether two blocks share a sample: then side by side is not one after the other.
+bool blocksOverlap(const double* l, const double* r, std::uint64_t frames) noexcept
+{
+    const auto a = reinterpret_cast<std::uintptr_t>(l);
+    const auto b = reinterpret_cast<std::uintptr_t>(r);
+    const auto bytes = static_cast<std::uintptr_t>(frames) * sizeof(double);
+    return a < b + bytes && b < a + bytes;
+}
+
+// processOneChannel<DirectFormII, Stages> of two one-channel cascades at once: the left
+// one in the low lane, the right one in the high lane, each lane with its own
+// coefficients and the scalar arithmetic operation for operation.
+template <int Stages>
+void processLanes(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
+                  std::uint64_t frames, double* l, double* r) noexcept
+{
+    struct LaneCoefficients {
+        __m128d c1, c2, b0, b1, b2;
+    } c[Stages];
+    __m128d w1[Stages], w2[Stages];
+    for (int s = 0; s < Stages; ++s) {
+        const StageCoefficients& a = left.stages()[s].m_current;
+        const StageCoefficients& b = right.stages()[s].m_current;
+        c[s] = {_mm_set_pd(b.c1, a.c1), _mm_set_pd(b.c2, a.c2), _mm_set_pd(b.b0, a.b0), _mm_set_pd(b.b1, a.b1),
+                _mm_set_pd(b.b2, a.b2)};
+        w1[s] = _mm_set_pd(rightState[s * kStateSize], leftState[s * kStateSize]);
+        w2[s] = _mm_set_pd(rightState[s * kStateSize + 1], leftState[s * kStateSize + 1]);
+    }
+    const __m128d offset = _mm_set1_pd(kDenormalOffset);
+    for (std::uint64_t frame = 0; frame < frames; ++frame) {
+        __m128d x = _mm_set_pd(r[frame], l[frame]);
+        for (int s = 0; s < Stages; ++s) {
+            const __m128d w = ((x + c[s].c1 * w1[s]) + c[s].c2 * w2[s]) + offset;
+            x = (c[s].b0 * w + c[s].b1 * w1[s]) + c[s].b2 * w2[s];
+            w2[s] = w1[s];
+            w1[s] = w;
+        }
+        l[frame] = _mm_cvtsd_f64(x);
+        r[frame] = _mm_cvtsd_f64(_mm_unpackhi_pd(x, x));
+    }
+    for (int s = 0; s < Stages; ++s) {
+        leftState[s * kStateSize] = _mm_cvtsd_f64(w1[s]);
+        leftState[s * kStateSize + 1] = _mm_cvtsd_f64(w2[s]);
+        rightState[s * kStateSize] = _mm_cvtsd_f64(_mm_unpackhi_pd(w1[s], w1[s]));
+        rightState[s * kStateSize + 1] = _mm_cvtsd_f64(_mm_unpackhi_pd(w2[s], w2[s]));
+    }
+}
+
+#endif
+
 #if DSPOLD_HAS_SSE3_PATH
 using DirectFormIIPath = DirectFormIIPair;
 using DirectFormIPath = DirectFormIPair;
@@ -298,6 +354,31 @@ void CascadeFilter::processDirectFormI(std::uint64_t frames, double* data, int s
 void CascadeFilter::processDirectFormI(std::uint64_t frames, float* data, int skip) noexcept
 {
     run<DirectFormI, DirectFormIPath>(*this, m_numChannels, m_state, frames, data, skip);
+}
+
+void CascadeFilter::processPair(CascadeFilter& left, CascadeFilter& right, std::uint64_t frames, double* l,
+                                double* r) noexcept
+{
+#if defined(__SSE2__)
+    const int stages = left.numStages();
+    if (frames > 0 && left.m_numChannels == 1 && right.m_numChannels == 1 && right.numStages() == stages &&
+        !blocksOverlap(l, r, frames)) {
+        switch (stages) {
+        case 1:
+            return processLanes<1>(left, left.m_state, right, right.m_state, frames, l, r);
+        case 2:
+            return processLanes<2>(left, left.m_state, right, right.m_state, frames, l, r);
+        case 3:
+            return processLanes<3>(left, left.m_state, right, right.m_state, frames, l, r);
+        case 4:
+            return processLanes<4>(left, left.m_state, right, right.m_state, frames, l, r);
+        default:
+            break;
+        }
+    }
+#endif
+    left.process(frames, l, 0);
+    right.process(frames, r, 0);
 }
 
 void CascadeFilter::clear() noexcept

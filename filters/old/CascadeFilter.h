@@ -24,6 +24,12 @@ public:
     void processDirectFormI(std::uint64_t frames, double* data, int skip) noexcept;
     void processDirectFormI(std::uint64_t frames, float* data, int skip) noexcept;
 
+    // Audio thread. Two one-channel filters, a left and a right one, each on its own block:
+    // bit for bit left.process(frames, l, 0) then right.process(frames, r, 0), but with
+    // the two channels side by side in the lanes of one vector where the stage counts match.
+    static void processPair(CascadeFilter& left, CascadeFilter& right, std::uint64_t frames, double* l,
+                            double* r) noexcept;
+
     // Audio thread. Zeroes the state of every channel and stage.
     void clear() noexcept;
 

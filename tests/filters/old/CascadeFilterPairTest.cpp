@@ -1,0 +1,99 @@
+// Two one-channel cascades side by side against one after the other, bit for bit.
+#include "filters/old/CascadeFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "filters/old/ButterLowPass.h"
+
+namespace {
+
+using Filter = DspOld::ButterLowPass<8, 1>;
+
+std::vector<double> noise(int n, unsigned seed)
+{
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (auto& s : v) {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<double>(seed) / 4294967296.0 - 0.5;
+    }
+    return v;
+}
+
+// Order 0 leaves the filter as constructed (no stages: it passes samples through).
+void design(Filter& f, int order, double cutoff)
+{
+    if (order == 0)
+        return;
+    DspOld::FilterSpec spec{};
+    spec.order = order;
+    spec.sampleRate = 1.0;
+    spec.cutoffFrequency = cutoff;
+    f.setup(spec);
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+struct PairCase {
+    int leftOrder;
+    double leftCutoff;
+    int rightOrder;
+    double rightCutoff;
+};
+
+class CascadeFilterPair : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(CascadeFilterPair, EqualsOneChannelAfterTheOther)
+{
+    const PairCase& c = GetParam();
+    Filter pairLeft, pairRight, monoLeft, monoRight;
+    design(pairLeft, c.leftOrder, c.leftCutoff);
+    design(monoLeft, c.leftOrder, c.leftCutoff);
+    design(pairRight, c.rightOrder, c.rightCutoff);
+    design(monoRight, c.rightOrder, c.rightCutoff);
+
+    std::vector<double> left = noise(3000, 1), right = noise(3000, 2);
+    std::vector<double> monoL = left, monoR = right;
+    std::size_t at = 0;
+    for (int n : {512, 0, 1, 3, 1000, 1484}) {
+        const auto frames = static_cast<std::uint64_t>(n);
+        DspOld::CascadeFilter::processPair(pairLeft, pairRight, frames, left.data() + at, right.data() + at);
+        monoLeft.process(frames, monoL.data() + at, 0);
+        monoRight.process(frames, monoR.data() + at, 0);
+        at += static_cast<std::size_t>(n);
+    }
+    EXPECT_TRUE(sameBits(left, monoL));
+    EXPECT_TRUE(sameBits(right, monoR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Designs, CascadeFilterPair,
+                         ::testing::Values(PairCase{6, 0.23, 6, 0.23},  // the converters' anti-alias filter
+                                           PairCase{6, 0.1, 6, 0.4},    // each lane its own coefficients
+                                           PairCase{1, 0.2, 2, 0.3},    // one stage each
+                                           PairCase{8, 0.05, 7, 0.3},   // four stages each
+                                           PairCase{6, 0.2, 4, 0.2},    // stage counts differ
+                                           PairCase{0, 0.0, 6, 0.2}));  // one never designed
+
+TEST(CascadeFilterPairBlocks, SharedSamplesRunOneChannelAfterTheOther)
+{
+    Filter pairLeft, pairRight, monoLeft, monoRight;
+    for (Filter* f : {&pairLeft, &pairRight, &monoLeft, &monoRight})
+        design(*f, 6, 0.2);
+    std::vector<double> shared = noise(700, 3);
+    std::vector<double> expected = shared;
+    DspOld::CascadeFilter::processPair(pairLeft, pairRight, 600, shared.data(), shared.data() + 5);
+    monoLeft.process(600, expected.data(), 0);
+    monoRight.process(600, expected.data() + 5, 0);
+    DspOld::CascadeFilter::processPair(pairLeft, pairRight, 700, shared.data(), shared.data());
+    monoLeft.process(700, expected.data(), 0);
+    monoRight.process(700, expected.data(), 0);
+    EXPECT_TRUE(sameBits(shared, expected));
+}
+
+} // namespace
