@@ -9,34 +9,24 @@
 #include <array>
 
 template <int N>
-class HalfBandDownsampler
+class HalfBandDownsampler : private HalfBandPaths<N>
 {
+    using Paths = HalfBandPaths<N>;
+
 public:
     // Any thread. Coefficients are fixed for the stage's life; memories start at zero.
-    explicit HalfBandDownsampler(const std::array<double, N>& coefficients) noexcept
-        : paths(coefficients)
-    {
-    }
+    using Paths::Paths;
 
     // Owner's thread (serialised with Process). Zeroes every section's memories.
-    void Reset() noexcept { paths.Reset(); }
+    using Paths::Reset;
 
     // Audio thread. Turns 2n samples of `in` into n samples of `out`. `out` may be `in`
     // itself: each output sample is written after the pair it comes from was read.
     void Process(const double* in, double* out, int n) noexcept
     {
-        using Pair = typename HalfBandPaths<N>::Pair;
-        // A local copy lets the compiler keep the memories in registers: stores to
-        // `out` could otherwise alias them.
-        HalfBandPaths<N> local = paths;
-        for (int i = 0; i < n; ++i)
-        {
-            const Pair pair = local.Step(Pair{in[2 * i + 1], in[2 * i]});
+        this->Run(n, [in, out](Paths& paths, int i) {
+            const typename Paths::Pair pair = paths.Step(typename Paths::Pair{in[2 * i + 1], in[2 * i]});
             out[i] = 0.5 * (pair[0] + pair[1]);
-        }
-        paths = local;
+        });
     }
-
-private:
-    HalfBandPaths<N> paths;
 };

@@ -56,6 +56,18 @@ public:
         return s;
     }
 
+    // Audio thread. Calls step(paths, i) for i = 0 .. n-1 on a local copy of these paths
+    // and keeps the copy afterwards: the compiler can then hold the memories in registers,
+    // where stores to the caller's output could otherwise alias them.
+    template <typename StepFunction>
+    void Run(int n, StepFunction&& step) noexcept
+    {
+        HalfBandPaths local = *this;
+        for (int i = 0; i < n; ++i)
+            step(local, i);
+        *this = local;
+    }
+
 private:
     static constexpr int kPairs = (N + 1) / 2;
     static constexpr int kFullPairs = N / 2;

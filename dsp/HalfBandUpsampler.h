@@ -10,34 +10,24 @@
 #include <cstring>
 
 template <int N>
-class HalfBandUpsampler
+class HalfBandUpsampler : private HalfBandPaths<N>
 {
+    using Paths = HalfBandPaths<N>;
+
 public:
     // Any thread. Coefficients are fixed for the stage's life; memories start at zero.
-    explicit HalfBandUpsampler(const std::array<double, N>& coefficients) noexcept
-        : paths(coefficients)
-    {
-    }
+    using Paths::Paths;
 
     // Owner's thread (serialised with Process). Zeroes every section's memories.
-    void Reset() noexcept { paths.Reset(); }
+    using Paths::Reset;
 
     // Audio thread. Turns n samples of `in` into 2n samples of `out`; the two arrays
     // must not overlap.
     void Process(const double* in, double* out, int n) noexcept
     {
-        using Pair = typename HalfBandPaths<N>::Pair;
-        // A local copy lets the compiler keep the memories in registers: stores to
-        // `out` could otherwise alias them.
-        HalfBandPaths<N> local = paths;
-        for (int i = 0; i < n; ++i)
-        {
-            const Pair pair = local.Step(Pair{in[i], in[i]});
+        this->Run(n, [in, out](Paths& paths, int i) {
+            const typename Paths::Pair pair = paths.Step(typename Paths::Pair{in[i], in[i]});
             std::memcpy(out + 2 * i, &pair, sizeof pair);  // even then odd: lane order
-        }
-        paths = local;
+        });
     }
-
-private:
-    HalfBandPaths<N> paths;
 };

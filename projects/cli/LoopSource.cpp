@@ -4,6 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "projects/cli/Render.h"
 #include "projects/cli/SoundFile.h"
 #include "projects/cli/Text.h"
 
@@ -11,9 +12,6 @@ namespace brelvo {
 
 namespace {
 
-// The rates the render command takes, too.
-constexpr int kMinRate = 8000;
-constexpr int kMaxRate = 384000;
 // Beyond this the file would not fit in memory comfortably (about 45 minutes of 48 kHz stereo).
 constexpr sf_count_t kMaxSamples = sf_count_t{1} << 28;
 
@@ -48,9 +46,9 @@ LoopSource LoadLoopSource(const std::string& path) {
   if (info.channels < 1 || info.channels > 2)
     throw std::runtime_error(Cat("'", path, "' has ", std::to_string(info.channels),
                                  " channels; the plug-in takes mono or stereo"));
-  if (info.samplerate < kMinRate || info.samplerate > kMaxRate)
+  if (info.samplerate < kMinRenderRate || info.samplerate > kMaxRenderRate)
     throw std::runtime_error(Cat("'", path, "' runs at ", std::to_string(info.samplerate), " Hz; the plug-in takes ",
-                                 std::to_string(kMinRate), " to ", std::to_string(kMaxRate), " Hz"));
+                                 std::to_string(kMinRenderRate), " to ", std::to_string(kMaxRenderRate), " Hz"));
   if (info.frames > kMaxSamples / info.channels) throw std::runtime_error(Cat("'", path, "' is too long to loop in memory"));
 
   LoopSource source;

@@ -18,8 +18,6 @@ namespace brelvo {
 
 namespace {
 
-constexpr int kMinRate = 8000;
-constexpr int kMaxRate = 384000;
 constexpr int kMaxBlock = 65536;
 constexpr double kProgressAfterSeconds = 5.0;
 
@@ -66,9 +64,9 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
   if (in.channels > BrelvoZilk::kMaxChannels)
     throw RenderError(options.input + " has " + std::to_string(in.channels) +
                       " channels; BrelvoZilk takes mono or stereo files only");
-  if (in.samplerate < kMinRate || in.samplerate > kMaxRate)
+  if (in.samplerate < kMinRenderRate || in.samplerate > kMaxRenderRate)
     throw RenderError(options.input + " runs at " + std::to_string(in.samplerate) + " Hz; BrelvoZilk takes " +
-                      std::to_string(kMinRate) + " to " + std::to_string(kMaxRate) + " Hz");
+                      std::to_string(kMinRenderRate) + " to " + std::to_string(kMaxRenderRate) + " Hz");
   const int channels = in.channels;
   const int format = OutputFormat(options.format, in.format, channels, in.samplerate);
 

@@ -9,6 +9,10 @@
 
 namespace brelvo {
 
+// The sample rates a render takes; edit's loop source takes the same.
+inline constexpr int kMinRenderRate = 8000;
+inline constexpr int kMaxRenderRate = 384000;
+
 struct RenderOptions {
   std::string input;
   std::string output;

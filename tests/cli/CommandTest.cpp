@@ -1,48 +1,25 @@
 // Runs the built brelvozilk command and checks what it prints and how it exits.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CommandRunner.h"
 #include "framework/StateFraming.h"
 #include "plugin/BrelvoZilk.h"
 
 namespace brelvo {
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using Result = test::CommandResult;
 
-Result RunCommand(const std::string& args) {
-  char errPath[] = "/tmp/brelvozilk-cli-XXXXXX";
-  const int fd = mkstemp(errPath);
-  EXPECT_GE(fd, 0);
-  Result r;
-  const std::string command = std::string(BRELVOZILK_PATH) + " " + args + " 2>" + errPath;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::ifstream errFile(errPath);
-  r.err.assign(std::istreambuf_iterator<char>(errFile), {});
-  close(fd);
-  std::remove(errPath);
-  return r;
-}
+// Runs the built command (stdin from /dev/null).
+Result RunCommand(const std::string& args) { return test::RunBrelvozilk(args); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -1,61 +1,24 @@
 // FilterBand::Process runs on the audio thread and must never allocate, whatever mode it is in
 // and whatever re-designs it applies. This executable replaces the global allocation functions
 // to count calls.
+#include "AllocationCounter.h"
 #include "dsp/FilterBand.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void* Allocate(std::size_t size)
-{
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-// The replacements pair malloc with free; GCC cannot see that once they are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace brelvo {
 namespace {
 
 TEST(FilterBandAllocationTest, TheCounterSeesTheHeap)
 {
-    allocations = 0;
-    counting = true;
+    test::AllocationCounter counter;
     auto* probe = new std::vector<double>(16);
-    counting = false;
+    counter.Pause();
     delete probe;
-    EXPECT_GE(allocations.load(), 1);
+    EXPECT_GE(counter.Count(), 1);
 }
 
 // Per row: the modes switched on before the blocks run.
@@ -89,8 +52,7 @@ TEST(FilterBandAllocationTest, ProcessAndDeferredSetUpsNeverAllocate)
         band.SetSaturation(m.saturation);
         band.SetResponseEnabled(true);
 
-        allocations = 0;
-        counting = true;
+        test::AllocationCounter counter;
         int block = 0;
         for (int n : {512, 1, 0, 441, static_cast<int>(left.size()), 64}) {
             for (std::size_t i = 0; i < left.size(); ++i) {
@@ -108,8 +70,7 @@ TEST(FilterBandAllocationTest, ProcessAndDeferredSetUpsNeverAllocate)
             (void)band.GetMagnitude(1000, block % 2 == 1);
             ++block;
         }
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0) << "kind " << m.kind;
+        EXPECT_EQ(counter.Count(), 0) << "kind " << m.kind;
     }
 }
 

@@ -4,7 +4,9 @@
 // formula with the coefficient table typed in independently of the library. The
 // paired stages must match it bit for bit.
 
+#include <array>
 #include <cstddef>
+#include <random>
 #include <vector>
 
 namespace halfband_reference {
@@ -104,5 +106,26 @@ public:
 private:
     std::vector<ScalarHalfBand> up, down;
 };
+
+// The first N coefficients of a table, as a stage takes them.
+template <int N>
+std::array<double, N> ToArray(const std::vector<double>& coefficients)
+{
+    std::array<double, N> a{};
+    for (int k = 0; k < N; ++k)
+        a[k] = coefficients.at(k);
+    return a;
+}
+
+// Uniform noise in [-1, 1), the same for the same seed.
+inline std::vector<double> Noise(std::size_t n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::vector<double> v(n);
+    for (double& s : v)
+        s = uniform(generator);
+    return v;
+}
 
 } // namespace halfband_reference

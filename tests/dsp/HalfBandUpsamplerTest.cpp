@@ -10,26 +10,9 @@
 
 namespace {
 
+using halfband_reference::Noise;
 using halfband_reference::ScalarHalfBand;
-
-template <int N>
-std::array<double, N> ToArray(const std::vector<double>& coefficients)
-{
-    std::array<double, N> a{};
-    for (int k = 0; k < N; ++k)
-        a[k] = coefficients.at(k);
-    return a;
-}
-
-std::vector<double> Noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& s : v)
-        s = uniform(generator);
-    return v;
-}
+using halfband_reference::ToArray;
 
 template <int N>
 std::vector<double> UpInChunks(HalfBandUpsampler<N>& stage, const std::vector<double>& in,

@@ -1,74 +1,18 @@
 // Counts heap allocations around the calls the audio thread makes. This executable
 // replaces the global allocation functions, so it holds only these tests.
 
+#include "AllocationCounter.h"
 #include "dsp/OversampleChain.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
 namespace {
 
-std::atomic<long> allocations{0};
-std::atomic<bool> outOfMemory{false};  // makes every allocation fail while set
-
-void* Allocate(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (outOfMemory.load(std::memory_order_relaxed))
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
-
-// Counts the allocations made while it is alive.
-class AllocationCounter
-{
-public:
-    AllocationCounter() : start(allocations.load()) {}
-    long Count() const { return allocations.load() - start; }
-
-private:
-    long start;
-};
+using brelvo::test::AllocationCounter;
+using brelvo::test::OutOfMemory;
 
 struct Stereo
 {
@@ -141,11 +85,12 @@ TEST(OversampleChainAllocationTest, FailedAllocationLeavesTheChainAsItWas)
     Stereo again(64);
     continuous.Run(again.pointers, again.pointers, 64, 2, 2, {&Identity, nullptr});
 
-    outOfMemory = true;
-    EXPECT_THROW(chain.SetFactor(4), std::bad_alloc);
-    EXPECT_THROW(chain.Prepare(100000), std::bad_alloc);
-    EXPECT_THROW(chain.Reserve(4, 100000), std::bad_alloc);
-    outOfMemory = false;
+    {
+        const OutOfMemory outOfMemory;
+        EXPECT_THROW(chain.SetFactor(4), std::bad_alloc);
+        EXPECT_THROW(chain.Prepare(100000), std::bad_alloc);
+        EXPECT_THROW(chain.Reserve(4, 100000), std::bad_alloc);
+    }
 
     // Still 2x, prepared for 64 frames, memories where the first block left them.
     int calls = 0;

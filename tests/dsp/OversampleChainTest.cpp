@@ -11,17 +11,8 @@
 
 namespace {
 
+using halfband_reference::Noise;
 using halfband_reference::ScalarCascade;
-
-std::vector<double> Noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    std::vector<double> v(n);
-    for (double& s : v)
-        s = uniform(generator);
-    return v;
-}
 
 // Host-side channel storage with the pointer array the chain takes.
 struct Block

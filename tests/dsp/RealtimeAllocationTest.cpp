@@ -1,60 +1,14 @@
 // The audio-thread entry points of the converters and the analog stage must never
 // allocate. This executable replaces the global allocation functions to count calls.
+#include "AllocationCounter.h"
 #include "dsp/Adc.h"
 #include "dsp/AnalogStage.h"
 #include "dsp/Dac.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-
-void* Allocate(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new(std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return AllocateAligned(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace brelvo {
 namespace {
@@ -72,18 +26,18 @@ template <typename Process>
 long AllocationsIn(Process&& process)
 {
     std::vector<double> x = Signal(4096); // allocated before counting
-    const long before = allocations.load();
+    const test::AllocationCounter counter;
     for (int n : {512, 1, 2, 3, 0, 441, 64, 1000})
         process(x.data(), n);
-    return allocations.load() - before;
+    return counter.Count();
 }
 
 TEST(RealtimeAllocation, CounterSeesAllocations)
 {
-    const long before = allocations.load();
+    const test::AllocationCounter counter;
     auto* p = new std::vector<double>(10);
     delete p;
-    EXPECT_GE(allocations.load() - before, 2);
+    EXPECT_GE(counter.Count(), 2);
 }
 
 TEST(RealtimeAllocation, AdcInEveryInterpolationMode)

@@ -1,67 +1,17 @@
 // The twenty designs as the filter band holds them: smoothed, one channel, 1024-sample
 // glides, driven only through the abstract Filter interface by ParamId.
 
+#include "AllocationCounter.h"
 #include "filters/ButterworthDesigns.h"
 #include "filters/RBJ.h"
 #include "filters/SmoothedFilterDesign.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<int> g_allocations{0};
-
-} // namespace
-
-// Counts heap allocations while g_counting is set. The replacements pair malloc with free;
-// GCC cannot see that once they are inlined, so its mismatch warning is silenced here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -134,11 +84,10 @@ bool has(const std::vector<int>& ids, int id)
 
 TEST(DesignCatalog, TheAllocationCounterSeesTheHeap)
 {
-    g_allocations = 0;
-    g_counting = true;
+    brelvo::test::AllocationCounter counter;
     auto probe = std::make_unique<std::vector<double>>(16);
-    g_counting = false;
-    EXPECT_GE(g_allocations.load(), 2) << "without this the zero counts below would prove nothing";
+    counter.Pause();
+    EXPECT_GE(counter.Count(), 2) << "without this the zero counts below would prove nothing";
 }
 
 TEST(DesignCatalog, EachDesignAnswersItsKindNameAndParameters)
@@ -170,8 +119,7 @@ TEST(DesignCatalog, DrivenByIdTheDesignsSettleOnTheirTargetWithoutAllocating)
         const auto filter = e.make();
         const ParamSet defaults = filter->collectDefaultParams();
 
-        g_allocations = 0;
-        g_counting = true;
+        brelvo::test::AllocationCounter counter;
         filter->assignParams(defaults);
         filter->setParamById(ParamId::SampleRate, 96000);
         filter->setParamById(ParamId::Order, e.maxOrder);
@@ -190,8 +138,8 @@ TEST(DesignCatalog, DrivenByIdTheDesignsSettleOnTheirTargetWithoutAllocating)
                 peak = std::max(peak, std::fabs(v));
             }
         }
-        g_counting = false;
-        EXPECT_EQ(g_allocations.load(), 0) << "set-ups and filtering must not touch the heap";
+        counter.Pause();
+        EXPECT_EQ(counter.Count(), 0) << "set-ups and filtering must not touch the heap";
         EXPECT_LT(peak, 4.0);
 
         // Settled: the response is that of the design set up directly from the final values.
@@ -219,14 +167,13 @@ TEST(DesignCatalog, AHundredAndTwentyDesignsLiveBehindOnePointerType)
     EXPECT_EQ(designs.size(), 120u);
     std::vector<double> block(64, 0.1);
     double* channels[] = {block.data()};
-    g_allocations = 0;
-    g_counting = true;
+    brelvo::test::AllocationCounter counter;
     for (auto& d : designs) {
         d->setParamById(ParamId::SampleRate, 48000);
         d->filterBlock(64, channels);
     }
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    counter.Pause();
+    EXPECT_EQ(counter.Count(), 0);
     designs.clear();  // through the virtual destructor
 }
 

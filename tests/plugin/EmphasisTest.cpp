@@ -219,13 +219,8 @@ TEST(Emphasis, BackToExactly0dBTheLinkedDeEmphasisGainIsExactly0dBToo) {
   EXPECT_EQ(rig.plugin.Snapshot().Load(kDeEmphasisGain), 0.0) << "and the de-emphasis band as well";
 }
 
-class EmphasisLinks : public ::testing::Test {
+class EmphasisLinks : public test::RecordedRig {
  protected:
-  void SetUp() override {
-    rig.plugin.SetHostCallbacks(&host);
-    rig.plugin.AttachWebView(page);
-  }
-  void TearDown() override { rig.plugin.DetachWebView(); }
   double Value(int index) const { return rig.plugin.GetParam(index).Value(); }
   // A change from the page, which sends normalised values.
   void FromEditor(int index, double value) {
@@ -233,10 +228,6 @@ class EmphasisLinks : public ::testing::Test {
     p.SetNormalised(p.ToNormalised(value));
     rig.plugin.ApplyParamChange(index, kSourceEditor, -1);
   }
-
-  PluginRig rig;
-  HostRecorder host;
-  PageRecorder page;
 };
 
 TEST_F(EmphasisLinks, APageChangeOfThePreEmphasisFrequencyMovesTheDeEmphasisFrequency) {

@@ -86,13 +86,8 @@ TEST(ParamChanges, HissFollowsBothSwitchesOfItsStage) {
   }
 }
 
-class IoLink : public ::testing::Test {
+class IoLink : public test::RecordedRig {
  protected:
-  void SetUp() override {
-    rig.plugin.SetHostCallbacks(&host);
-    rig.plugin.AttachWebView(page);
-  }
-  void TearDown() override { rig.plugin.DetachWebView(); }
   double Gain(int index) const { return rig.plugin.GetParam(index).Value(); }
   // An editor change, as the page makes it.
   void FromEditor(int index, double value) {
@@ -100,10 +95,6 @@ class IoLink : public ::testing::Test {
     p.Set(value);
     rig.plugin.ApplyParamChange(index, kSourceEditor, -1);
   }
-
-  PluginRig rig;
-  HostRecorder host;
-  PageRecorder page;
 };
 
 TEST_F(IoLink, InputGainMirrorsIntoOutputGainTellsTheHostAndMovesThePage) {

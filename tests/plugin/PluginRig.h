@@ -2,6 +2,8 @@
 // One BrelvoZilk instance driven through a host profile, with helpers to set parameters the way a
 // host does and to run audio through it.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,6 +73,20 @@ struct PageRecorder : WebView {
   void EvaluateScript(std::string_view script) override { scripts.emplace_back(script); }
   void Resize(int, int) override {}
   std::vector<std::string> scripts;
+};
+
+// A fixture whose rig reports to a recording host and a recording page while each test runs.
+class RecordedRig : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.plugin.SetHostCallbacks(&host);
+    rig.plugin.AttachWebView(page);
+  }
+  void TearDown() override { rig.plugin.DetachWebView(); }
+
+  PluginRig rig;
+  HostRecorder host;
+  PageRecorder page;
 };
 
 }  // namespace brelvo::test

@@ -4,37 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 
+#include "AllocationCounter.h"
 #include "PluginRig.h"
-
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* Allocate(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace brelvo {
 namespace {
@@ -49,6 +22,8 @@ TEST(RealtimeAllocation, BlocksChangesAndReDesignsOnTheAudioThread) {
     std::mt19937 random(5);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     rig.host.SetProcessing(true);
+    test::AllocationCounter counter;
+    counter.Pause();
     for (int k = 0; k < 300; ++k) {
       const int frames = k % 50 == 49 ? 10000 : 1 + static_cast<int>(random() % 4096);
       for (auto& channel : buffers)
@@ -56,13 +31,13 @@ TEST(RealtimeAllocation, BlocksChangesAndReDesignsOnTheAudioThread) {
       double* pointers[] = {buffers[0].data(), buffers[1].data()};
       // Alternate factor changes with block size changes so the oversampler is re-prepared both ways.
       if (k % 7 == 0) rig.host.SetSampleRateAndBlockSize(k % 2 == 0 ? 44100 : 96000, frames);
-      counting = true;
+      counter.Resume();
       rig.host.SetParamFromHost(k % kNumParams, unit(random));
       if (k % 5 == 0) rig.host.SetParamFromHost(kOversampling, (k / 5 % 4) / 3.0);
       rig.host.ProcessBlock(pointers, pointers, frames);
-      counting = false;
+      counter.Pause();
     }
-    EXPECT_EQ(allocations, 0) << (format == HostFormat::Aax ? "AAX, with block growth" : "VST3");
+    EXPECT_EQ(counter.Count(), 0) << (format == HostFormat::Aax ? "AAX, with block growth" : "VST3");
   }
 }
 
@@ -74,13 +49,14 @@ TEST(RealtimeAllocation, EmphasisBandsAtWork) {
   rig.Set(kPreEmphasisGain, 6);  // the gain link gives the de-emphasis band -6 dB
   std::vector<std::vector<double>> buffers(2, std::vector<double>(512));
   rig.host.SetProcessing(true);
-  allocations = 0;
+  test::AllocationCounter counter;
+  counter.Pause();
   for (int k = 0; k < 200; ++k) {
     for (auto& channel : buffers)
       for (std::size_t i = 0; i < channel.size(); ++i) channel[i] = 0.5 * std::sin(0.05 * double(k * 512 + int(i)));
     double* pointers[] = {buffers[0].data(), buffers[1].data()};
     if (k % 50 == 25) rig.host.SetSampleRateAndBlockSize(k % 100 == 25 ? 44100 : 48000, 512);
-    counting = true;
+    counter.Resume();
     if (k % 20 == 10) rig.host.SetChannelConnections(1, 1);
     if (k % 20 == 0) rig.host.SetChannelConnections(2, 2);
     rig.host.SetParamFromHost(kPreEmphasisFreq, (k % 37) / 36.0);
@@ -88,9 +64,9 @@ TEST(RealtimeAllocation, EmphasisBandsAtWork) {
     if (k % 30 == 15) rig.host.SetParamFromHost(kPreEmphasisGain, 0.5);  // exactly 0 dB, linked
     if (k % 30 == 20) rig.host.SetParamFromHost(kPreEmphasisGain, 0.8);
     rig.host.ProcessBlock(pointers, pointers, 512);
-    counting = false;
+    counter.Pause();
   }
-  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(counter.Count(), 0);
 }
 
 }  // namespace

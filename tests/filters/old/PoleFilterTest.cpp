@@ -109,7 +109,7 @@ TEST(PoleFilterSpace, PassesSamplesThroughBeforeTheFirstSetup)
 
 TEST(PoleFilterSpace, SetupKeepsTheRunningState)
 {
-    // Re-designing mid-stream with the same spec continues exactly like not re-designing.
+    // Re-designing mid-stream with the same settings continues exactly like not re-designing.
     DspOld::ButterLowPass<6, 1> a, b;
     a.setup(lowPassSpec(6, 0.1));
     b.setup(lowPassSpec(6, 0.1));
