@@ -121,6 +121,8 @@ export async function openEditor(browser, options = {}) {
 
   let html = readPage();
   if (options.beforeLoad) html = html.replace(/<\/body>/, () => `<script>${options.beforeLoad}</script>\n</body>`);
+  // A browser may draw the markup before the scripts at the end of the body run; this makes it do so.
+  if (options.drawnBeforeScripts) html = html.replace('<script>', '<script>void document.body.offsetWidth;</script>\n<script>');
   await page.route('**/*', (route) => (route.request().url() === pageUrl
     ? route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html })
     : route.abort()));

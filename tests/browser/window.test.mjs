@@ -116,6 +116,11 @@ const light = { theme: 'light', border: 'rgb(200, 200, 200)', logo: ['none', '1'
 
 describe('colour scheme', () => {
   test('opened dark it is dark; the system turning light turns it light live', async () => {
+    // Drawn in the markup's light scheme before the scripts ran, as a busy browser may do.
+    const early = await openEditor(browser, { colorScheme: 'dark', drawnBeforeScripts: true });
+    const earlyFill = await early.evaluate(() => getComputedStyle(document.querySelector('.knob-body circle')).fill);
+    assert.equal(earlyFill, 'rgb(33, 37, 41)', 'dark at once, no fade from the light scheme already drawn');
+    await early.close();
     const page = await openEditor(browser, { colorScheme: 'dark' });
     const knobFill = await page.evaluate(() => getComputedStyle(document.querySelector('.knob-body circle')).fill);
     assert.equal(knobFill, 'rgb(33, 37, 41)', 'dark from the first frame, no fade from the light scheme');

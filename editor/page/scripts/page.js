@@ -99,8 +99,11 @@ function AddResizeHandle() {
   document.body.appendChild(handle);
 }
 
-// Right away as well: the markup's scheme would otherwise show, and fade, until DOMContentLoaded.
+// Right away as well: the markup's scheme would otherwise show until DOMContentLoaded. The styles
+// settle under the applied scheme (the layout read forces that) before the knobs' fades are allowed.
 ApplyColourScheme();
+void document.body.offsetWidth;
+document.documentElement.setAttribute("data-scheme-applied", "");
 window.addEventListener("ControlChange", OnControlChange);
 document.addEventListener("DOMContentLoaded", () => {
   FollowColourScheme();
