@@ -12,29 +12,15 @@ namespace {
 
 using halfband_reference::Noise;
 using halfband_reference::ScalarHalfBand;
+using halfband_reference::Stage;
 using halfband_reference::ToArray;
-
-template <int N>
-struct Stage
-{
-    static constexpr int kN = N;
-};
 
 template <typename T>
 class HalfBandDownsamplerTest : public testing::Test
 {
 protected:
     static constexpr int N = T::kN;
-    static const std::vector<double>& Coefficients()
-    {
-        switch (N)
-        {
-        case 12: return halfband_reference::kCoefficients2x;
-        case 4: return halfband_reference::kCoefficients4x;
-        case 3: return halfband_reference::kCoefficients8x;
-        default: return halfband_reference::kCoefficients16x;
-        }
-    }
+    static const std::vector<double>& Coefficients() { return T::Coefficients(); }
     static HalfBandDownsampler<N> Make() { return HalfBandDownsampler<N>(ToArray<N>(Coefficients())); }
 };
 

@@ -128,4 +128,21 @@ inline std::vector<double> Noise(std::size_t n, unsigned seed)
     return v;
 }
 
+// One row per stage of the chain: its coefficient count and the table it uses.
+template <int N>
+struct Stage
+{
+    static constexpr int kN = N;
+    static const std::vector<double>& Coefficients()
+    {
+        switch (N)
+        {
+        case 12: return kCoefficients2x;
+        case 4: return kCoefficients4x;
+        case 3: return kCoefficients8x;
+        default: return kCoefficients16x;
+        }
+    }
+};
+
 } // namespace halfband_reference

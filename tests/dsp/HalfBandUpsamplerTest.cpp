@@ -12,6 +12,7 @@ namespace {
 
 using halfband_reference::Noise;
 using halfband_reference::ScalarHalfBand;
+using halfband_reference::Stage;
 using halfband_reference::ToArray;
 
 template <int N>
@@ -28,28 +29,12 @@ std::vector<double> UpInChunks(HalfBandUpsampler<N>& stage, const std::vector<do
     return out;
 }
 
-// One row per stage of the chain: its coefficient count and the table it uses.
-template <int N>
-struct Stage
-{
-    static constexpr int kN = N;
-};
-
 template <typename T>
 class HalfBandUpsamplerTest : public testing::Test
 {
 protected:
     static constexpr int N = T::kN;
-    static const std::vector<double>& Coefficients()
-    {
-        switch (N)
-        {
-        case 12: return halfband_reference::kCoefficients2x;
-        case 4: return halfband_reference::kCoefficients4x;
-        case 3: return halfband_reference::kCoefficients8x;
-        default: return halfband_reference::kCoefficients16x;
-        }
-    }
+    static const std::vector<double>& Coefficients() { return T::Coefficients(); }
 };
 
 using StageSizes = testing::Types<Stage<12>, Stage<4>, Stage<3>, Stage<2>>;
