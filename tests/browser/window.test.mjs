@@ -99,6 +99,7 @@ describe('any window aspect', () => {
       };
       const container = document.querySelector('.container-fluid');
       return {
+        content: box(container),
         parts: [...container.children].map(box).concat([...document.querySelectorAll('.card')].map(box)),
         overflow: [document.documentElement.scrollWidth - innerWidth, document.documentElement.scrollHeight - innerHeight,
           document.body.scrollWidth - document.body.clientWidth, document.body.scrollHeight - document.body.clientHeight],
@@ -107,7 +108,8 @@ describe('any window aspect', () => {
     });
   }
 
-  // [width, height, root font size]: 1.8 % of the width up to 4:3, beyond that 2.4 % of the height
+  // [width, height, root font size, why]: 1 rem is 1.8 % of the width up to 4:3, beyond that 2.4 %
+  // of the height, with the page centred.
   const windows = [
     [1920, 1080, 25.92, 'full-screen 16:9, wider than 4:3: the height sets the scale'],
     [1280, 720, 17.28, '16:9'],
@@ -129,8 +131,11 @@ describe('any window aspect', () => {
       }
       assert.deepEqual(p.overflow, [0, 0, 0, 0], 'nothing scrolls, nothing is cut off');
       assert.ok(Math.abs(p.rootFont - rootFont) < 1e-3, `root font ${p.rootFont}, expected ${rootFont}`);
+      const contentWidth = Math.min(width, height * 4 / 3);
+      assert.ok(Math.abs(p.content.right - p.content.left - contentWidth) < 0.5, `page ${contentWidth} px wide`);
+      assert.ok(Math.abs(p.content.left - (width - p.content.right)) < 0.5, 'the page stands centred');
       if ((width === 1920 && height === 1080) || width * 3 === height * 4) {
-        await page.waitForTimeout(1200); // let the 1 s fill transitions settle
+        await page.waitForFunction(() => document.getAnimations().length === 0); // the fills' fades done
         await page.screenshot({ path: join(await screenshotDir(), `editor-fit-${width}x${height}.png`) });
       }
       await page.close();
