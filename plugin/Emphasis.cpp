@@ -51,9 +51,11 @@ void BrelvoZilk::SetEmphasisChannels(int channels) noexcept {
   deEmphasis->SetChannels(channels);
 }
 
-// Every reset: processing rate, frequency and gain of both bands. Kind and slope stay.
+// Every reset: processing rate, frequency and gain of both bands, and their filter memories cleared.
+// Kind and slope stay.
 void BrelvoZilk::ResetEmphasisBands(int processingRate) noexcept {
   const auto setUp = [&](FilterBand& band, int frequencyParam, int gainParam) {
+    band.ClearState();
     band.SetSampleRate(processingRate);
     band.SetFrequency(WholeHz(GetParam(frequencyParam).Value()));
     band.SetGain(GetParam(gainParam).Value());
