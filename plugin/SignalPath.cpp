@@ -181,7 +181,6 @@ void BrelvoZilk::ResetNow() noexcept {
     a.setInterpolation(ListIndex(value(kAdcResampleInterpolation)));
     a.setAntiAliasOn(IsOn(value(kAdcAntialiasEnabled)));
     a.setResampleOn(IsOn(value(kAdcResampleEnabled)));
-
     a.reset();
 
     dac& d = *dacs[c];
