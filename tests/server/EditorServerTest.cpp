@@ -1,0 +1,324 @@
+// The editor server under abuse, driven over plain sockets: what it refuses, how much memory the
+// attempts cost it, and that the page's own requests are still answered at once.
+#include "projects/server/EditorServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "projects/server/UiLoop.h"
+
+namespace brelvo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kGenerous = std::chrono::seconds(20);
+
+// The process's resident memory now and at its peak, in MB.
+double MemoryMb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
+  return 0;
+}
+
+// One client connection, its socket non-blocking so a test never hangs on a server that stops reading.
+class Connection {
+ public:
+  explicit Connection(int port) : fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  ~Connection() { close(fd); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Sends all of `data` unless the server closes the connection or stops reading until `deadline`;
+  // false then.
+  bool Send(const std::string& data, Clock::time_point deadline = Clock::now() + kGenerous) {
+    std::size_t at = 0;
+    while (at < data.size()) {
+      const ssize_t n = send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+      if (n > 0) {
+        at += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      if (Clock::now() > deadline) return false;
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 50);
+    }
+    return true;
+  }
+
+  // Reads until `done` says enough, the server closes, or `deadline`; returns everything read.
+  std::string Read(const std::function<bool(const std::string&)>& done,
+                   Clock::time_point deadline = Clock::now() + kGenerous) {
+    while (!done(received) && Clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[65536];
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed = true;
+        break;
+      }
+      received.append(buf, static_cast<std::size_t>(n));
+    }
+    return received;
+  }
+
+  // The status of a whole reply head; 0 when none came.
+  int Status(Clock::time_point deadline = Clock::now() + kGenerous) {
+    Read([](const std::string& text) { return text.find("\r\n\r\n") != std::string::npos; }, deadline);
+    int status = 0;
+    std::sscanf(received.c_str(), "HTTP/1.%*d %d", &status);
+    return status;
+  }
+
+  // Whether the server closed the connection by `deadline`.
+  bool ClosedByServer(Clock::time_point deadline = Clock::now() + kGenerous) {
+    Read([this](const std::string&) { return closed; }, deadline);
+    return closed;
+  }
+
+  bool connected = false;
+  bool closed = false;
+  std::string received;
+
+ private:
+  const int fd;
+};
+
+// A server with a UI thread that takes the page's messages, or holds them while `Hold` is on.
+class ServerTest : public ::testing::Test {
+ protected:
+  ServerTest()
+      : server(channel, channel.Token(),
+               {
+                   .openEditor = [this] { return ui.Call([this] { return OpenEditor(); }); },
+                   .pageLoaded = [](std::uint64_t) {},
+                   .messagesWaiting = [this] { ui.Post([this] { TakeMessages(); }); },
+                   .streamEnded = [](std::uint64_t) {},
+               }) {
+    port = server.Listen(0);
+  }
+  ~ServerTest() override {
+    Hold(false);
+    server.Stop();
+    ui.Stop();
+  }
+
+  std::string OpenEditor() {
+    channel.Begin();
+    channel.LoadHtml("<html><head></head><body>the page</body></html>");
+    return channel.Page();
+  }
+
+  void TakeMessages() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return !held; });
+    for (auto& m : server.TakeMessages()) taken.push_back(std::move(m.text));
+    changed.notify_all();
+  }
+
+  void Hold(bool on) {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = on;
+    changed.notify_all();
+  }
+
+  // Waits until the UI thread has taken `count` messages; what it took.
+  std::vector<std::string> WaitForTaken(std::size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_until(lock, Clock::now() + kGenerous, [&] { return taken.size() >= count; });
+    return taken;
+  }
+
+  std::string Query() const { return "token=" + channel.Token() + "&editor=1"; }
+  std::string HostLine() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+
+  std::string PostHead(std::size_t length, const std::string& extra = {}) const {
+    return "POST /messages?" + Query() + " HTTP/1.1\r\n" + HostLine() + extra +
+           "Content-Type: text/plain\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  }
+
+  // The page's own request: one message, on a new connection; its status and how long it took.
+  std::pair<int, Clock::duration> PagePost(const std::string& body = R"({"msg":"SPVFUI","paramIdx":3,"value":0.5})") {
+    const auto start = Clock::now();
+    Connection c(port);
+    c.Send(PostHead(body.size(), "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n") + body);
+    const int status = c.Status();
+    return {status, Clock::now() - start};
+  }
+
+  void OpenPage() {
+    Connection c(port);
+    c.Send("GET /?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n");
+    ASSERT_EQ(c.Status(), 200);
+  }
+
+  PageChannel channel{MakeToken()};
+  UiLoop ui{[] {}, std::chrono::milliseconds(50)};
+  EditorServer server;
+  int port = 0;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  std::vector<std::string> taken;
+};
+
+TEST_F(ServerTest, RequestsAreRefusedBeforeTheirBodyUnlessTokenHostAndOriginAreRight) {
+  OpenPage();
+  const std::string p = std::to_string(port);
+  const std::string origin = "Origin: http://127.0.0.1:" + p + "\r\n";
+  const struct {
+    std::string head;
+    int status;
+  } cases[] = {
+      {"POST /messages?token=" + std::string(32, '0') + "&editor=1 HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n", 403},
+      {"POST /messages?TOKEN=" + channel.Token() + "&editor=1 HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n", 403},
+      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: evil.example\r\n" + origin, 403},
+      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port + 1) + "\r\n", 403},
+      {"POST /messages?" + Query() + " HTTP/1.0\r\n", 403},  // no Host at all
+      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nOrigin: http://evil.example\r\n", 403},
+      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: localhost:" + p + "\r\nOrigin: http://localhost:" + p + "\r\n",
+       413},
+      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n" + origin, 413},
+  };
+  // Each declares a body larger than the server takes and sends none of it: the answer must come first.
+  for (const auto& c : cases) {
+    Connection connection(port);
+    connection.Send(c.head + "Content-Length: 100000000\r\n\r\n");
+    EXPECT_EQ(connection.Status(), c.status) << c.head;
+  }
+  Connection navigation(port);
+  navigation.Send("GET /?" + Query() + " HTTP/1.1\r\nHost: localhost:" + p + "\r\n\r\n");
+  EXPECT_EQ(navigation.Status(), 200) << "a navigation carries no Origin";
+  EXPECT_TRUE(taken.empty());
+}
+
+TEST_F(ServerTest, NoHeaderBlockOrBodyBeyondTheLimitWhateverTheFraming) {
+  OpenPage();
+  const double before = MemoryMb("VmRSS:");
+
+  // 10 MB of header lines without the token: refused once the header block passes its limit.
+  Connection flood(port);
+  flood.Send("GET / HTTP/1.1\r\n" + HostLine());
+  const std::string lines = [] {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "X-Flood: " + std::string(90, 'a') + "\r\n";
+    return text;
+  }();
+  std::size_t floodSent = 0;
+  for (int i = 0; i < 100 && flood.Send(lines, Clock::now() + std::chrono::seconds(5)); ++i) floodSent += lines.size();
+  EXPECT_LT(floodSent, 8u << 20) << "the server stopped reading the header block";
+  const int floodStatus = flood.Status();
+  EXPECT_TRUE(floodStatus == 431 || (floodStatus == 0 && flood.closed)) << floodStatus;
+
+  // A chunked body of 90 MB with the token: the connection closes after the limit, nothing arrives.
+  Connection chunked(port);
+  chunked.Send("POST /messages?" + Query() + " HTTP/1.1\r\n" + HostLine() + "Transfer-Encoding: chunked\r\n\r\n");
+  const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
+  int chunksSent = 0;
+  while (chunksSent < 90 && chunked.Send(chunk, Clock::now() + std::chrono::seconds(5))) ++chunksSent;
+  EXPECT_LT(chunksSent, 16) << "the server stopped reading the body";
+  EXPECT_TRUE(chunked.ClosedByServer());
+
+  // 400 posts of 1 MB each: each refused on its declared length.
+  const std::string body(1 << 20, 'x');
+  for (int i = 0; i < 400; ++i) {
+    Connection post(port);
+    post.Send(PostHead(body.size()) + body, Clock::now() + std::chrono::seconds(5));
+    ASSERT_EQ(post.Status(), 413) << i;
+  }
+
+  // The issue's figures were +150 MB, +276 MB and +730 MB; a generous bound far below them.
+  EXPECT_LT(MemoryMb("VmHWM:") - before, 40.0) << "peak memory growth";
+  EXPECT_EQ(PagePost().first, 204);
+  EXPECT_EQ(WaitForTaken(1).size(), 1u) << "only the page's message arrived";
+}
+
+TEST_F(ServerTest, SlowAndIdleClientsDoNotDelayThePage) {
+  OpenPage();
+  // Eight clients part-way through a request (as if sending a byte now and then) and 64 that say nothing.
+  std::vector<std::unique_ptr<Connection>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<Connection>(port));
+    clients.back()->Send("POST /messages?" + Query() + " HTTP/1.1\r\nHo");
+  }
+  for (int i = 0; i < 64; ++i) clients.push_back(std::make_unique<Connection>(port));
+  for (const auto& c : clients) ASSERT_TRUE(c->connected);
+
+  // The page's event stream and its posts are answered as if nobody else were there.
+  Connection stream(port);
+  stream.Send("GET /events?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n");
+  EXPECT_EQ(stream.Status(), 200);
+  for (int i = 0; i < 5; ++i) {
+    const auto [status, took] = PagePost(R"({"msg":"SPVFUI","paramIdx":)" + std::to_string(i) + R"(,"value":0.5})");
+    EXPECT_EQ(status, 204);
+    EXPECT_LT(took, std::chrono::seconds(1)) << "post " << i;
+  }
+  EXPECT_EQ(WaitForTaken(5).size(), 5u);
+  channel.EvaluateScript("SPVFD(3, 0.5)");
+  EXPECT_NE(stream.Read([](const std::string& t) { return t.find("data: SPVFD(3, 0.5)") != std::string::npos; })
+                .find("data: SPVFD(3, 0.5)"),
+            std::string::npos);
+
+  // The silent ones are closed by the server in the end; the stream, writing, stays open.
+  for (const auto& c : clients) EXPECT_TRUE(c->ClosedByServer());
+  EXPECT_FALSE(stream.closed);
+}
+
+TEST_F(ServerTest, TheQueueToTheUiThreadIsBoundedAndADragCoalesces) {
+  OpenPage();
+  Hold(true);  // the UI thread is busy: nothing is taken
+  const double before = MemoryMb("VmRSS:");
+
+  // Messages that never merge, 60 kB a post, until the server says it is too busy.
+  std::string batch;
+  for (int i = 0; batch.size() < 60000; ++i) batch += R"({"msg":"SAMFUI","msgTag":)" + std::to_string(i) + "}\n";
+  int accepted = 0;
+  int status = 204;
+  for (; accepted < 400; ++accepted) {
+    Connection post(port);
+    post.Send(PostHead(batch.size()) + batch);
+    status = post.Status();
+    if (status != 204) break;
+  }
+  EXPECT_EQ(status, 503) << "the waiting messages are bounded";
+  EXPECT_LT(accepted * batch.size(), 2u * EditorServer::kMaxWaitingMessages);
+  EXPECT_LT(MemoryMb("VmHWM:") - before, 40.0);
+
+  // Once the UI thread has taken what waited, a drag's many posts wait as one change.
+  Hold(false);
+  const std::size_t waited = WaitForTaken(1).size();
+  Hold(true);
+  for (int i = 1; i <= 200; ++i)
+    ASSERT_EQ(PagePost(R"({"msg":"SPVFUI","paramIdx":11,"value":)" + std::to_string(i) + "}").first, 204);
+  Hold(false);
+  const auto all = WaitForTaken(waited + 1);
+  ASSERT_EQ(all.size(), waited + 1) << "200 changes of one parameter, one message";
+  EXPECT_EQ(all.back(), R"({"msg":"SPVFUI","paramIdx":11,"value":200})");
+}
+
+}  // namespace
+}  // namespace brelvo
