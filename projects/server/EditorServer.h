@@ -25,6 +25,7 @@ struct EditorServerHandlers {
   // The page of editor `id` has loaded and opened its event stream.
   std::function<void(std::uint64_t id)> pageLoaded;
   // Messages from the page arrived while none were waiting: take them on the UI thread (TakeMessages).
+  // A UI that polls anyway (an LV2 UI's idle call) may take them there instead.
   std::function<void()> messagesWaiting;
   // The event stream of editor `id` ended: its page was closed or replaced.
   std::function<void(std::uint64_t id)> streamEnded;
@@ -35,7 +36,7 @@ struct EditorServerHandlers {
 // a request is answered before its body is read unless its token, Host and Origin are right.
 class EditorServer {
  public:
-  static constexpr std::size_t kMaxHeaderBlock = 16 * 1024;
+  static constexpr std::size_t kMaxHeaderBlock = 32 * 1024;  // a connection's memory: headers and buffers
   static constexpr std::size_t kMaxWaitingMessages = 1 << 20;  // bytes, see MessageInbox::Cost
   static constexpr unsigned kMaxConnections = 256;
   static constexpr unsigned kIdleTimeoutSeconds = 3;
