@@ -59,16 +59,20 @@ TEST_F(ServerTest, RequestsAreRefusedBeforeTheirBodyUnlessTokenHostAndOriginAreR
 
 TEST_F(ServerTest, NoHeaderBlockOrBodyBeyondTheLimitWhateverTheFraming) {
   OpenPage();
-  const double before = MemoryMb("VmRSS:");
-
-  // 10 MB of header lines without the token: refused once the header block passes its limit.
-  Connection flood(port);
-  flood.Send("GET / HTTP/1.1\r\n" + HostLine());
+  // What the clients send is made once, before measuring: this process is the clients too.
   const std::string lines = [] {
     std::string text;
     for (int i = 0; i < 1000; ++i) text += "X-Flood: " + std::string(90, 'a') + "\r\n";
     return text;
   }();
+  const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
+  const std::string body(1 << 20, 'x');
+  const std::string head = PostHead(body.size());
+  const double before = MemoryMb("VmRSS:");
+
+  // 10 MB of header lines without the token: refused once the header block passes its limit.
+  Connection flood(port);
+  flood.Send("GET / HTTP/1.1\r\n" + HostLine());
   std::size_t floodSent = 0;
   for (int i = 0; i < 100 && flood.Send(lines, Clock::now() + std::chrono::seconds(5)); ++i) floodSent += lines.size();
   EXPECT_LT(floodSent, 8u << 20) << "the server stopped reading the header block";
@@ -78,21 +82,19 @@ TEST_F(ServerTest, NoHeaderBlockOrBodyBeyondTheLimitWhateverTheFraming) {
   // A chunked body of 90 MB with the token: the connection closes after the limit, nothing arrives.
   Connection chunked(port);
   chunked.Send("POST /messages?" + Query() + " HTTP/1.1\r\n" + HostLine() + "Transfer-Encoding: chunked\r\n\r\n");
-  const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
   int chunksSent = 0;
   while (chunksSent < 90 && chunked.Send(chunk, Clock::now() + std::chrono::seconds(5))) ++chunksSent;
   EXPECT_LT(chunksSent, 16) << "the server stopped reading the body";
   EXPECT_TRUE(chunked.ClosedByServer());
 
   // 400 posts of 1 MB each: each refused on its declared length.
-  const std::string body(1 << 20, 'x');
   for (int i = 0; i < 400; ++i) {
     Connection post(port);
-    post.Send(PostHead(body.size()) + body, Clock::now() + std::chrono::seconds(5));
+    if (post.Send(head)) post.Send(body, Clock::now() + std::chrono::seconds(5));
     ASSERT_EQ(post.Status(), 413) << i;
   }
 
-  // The figures were +150 MB, +276 MB and +730 MB; a generous bound far below them.
+  // The server these replaced grew by 150, 276 and 730 MB here; a generous bound far below that.
   EXPECT_LT(MemoryMb("VmHWM:") - before, 40.0) << "peak memory growth";
   EXPECT_EQ(PagePost().first, 204);
   EXPECT_EQ(WaitForTaken(1).size(), 1u) << "only the page's message arrived";
