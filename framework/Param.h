@@ -30,6 +30,12 @@ struct ParamDecl {
   double step = 1.0;
   int flags = 0;
   std::span<const std::string_view> texts{};  // list texts in value order; empty for other kinds
+  // What hosts' generic interfaces show besides the control itself: the section of the plug-in it
+  // belongs to (numbered by the plug-in), a one-line description, and whether changing it interrupts
+  // the sound.
+  int section = 0;
+  std::string_view comment{};
+  bool interruptsSound = false;
 };
 
 std::string_view KindName(ParamKind kind);

@@ -59,6 +59,16 @@ class BrelvoZilk : public PluginBase {
   void EditorClosed() override;
   void SendMeterLevels() override;
   bool HandleEditorMessage(int msgTag, int controlTag, int dataSize, const void* data) override;
+  // The levels the two meters show, in dB; any thread (the audio thread included: no allocation, no lock).
+  struct MeterLevels {
+    double input;
+    double output;
+  };
+  MeterLevels CurrentMeterLevels() const noexcept;
+
+  // Whether a link now sets parameter `index` from another one whenever that one changes: the output
+  // gain under "Link I/O gain", the de-emphasis gain under "Link Pre and De Emphasis". Any thread.
+  bool IsSetByLink(int index) const noexcept;
 
   const ParamSnapshot& Snapshot() const { return snapshot; }
   int ConnectedChannels() const { return connectedChannels.load(std::memory_order_relaxed); }

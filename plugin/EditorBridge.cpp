@@ -75,19 +75,23 @@ void BrelvoZilk::SendEditorStartup() {
 
 void BrelvoZilk::EditorClosed() {}
 
-void BrelvoZilk::SendMeterLevels() {
-  double input = kMeterFloor;
-  double output = kMeterFloor;
+BrelvoZilk::MeterLevels BrelvoZilk::CurrentMeterLevels() const noexcept {
+  MeterLevels levels{kMeterFloor, kMeterFloor};
   if (const int c = std::min(ConnectedChannels(), kMaxChannels); c > 0) {
     // Read without a lock while the audio thread writes them: a level may pair one block's peak
     // with another's make-up gain.
     const AnalogStage& in = InputStage(c - 1);
     const AnalogStage& out = OutputStage(c - 1);
-    input = MeterLevel(in.GetBlockPeak(), in.GetMakeUpGain());
-    output = MeterLevel(out.GetBlockPeak(), out.GetMakeUpGain());
+    levels.input = MeterLevel(in.GetBlockPeak(), in.GetMakeUpGain());
+    levels.output = MeterLevel(out.GetBlockPeak(), out.GetMakeUpGain());
   }
-  SendControlValueToPage(kCtrlTagInputMeter, input);
-  SendControlValueToPage(kCtrlTagOutputMeter, output);
+  return levels;
+}
+
+void BrelvoZilk::SendMeterLevels() {
+  const MeterLevels levels = CurrentMeterLevels();
+  SendControlValueToPage(kCtrlTagInputMeter, levels.input);
+  SendControlValueToPage(kCtrlTagOutputMeter, levels.output);
 }
 
 bool BrelvoZilk::HandleEditorMessage(int msgTag, int /*controlTag*/, int dataSize, const void* data) {

@@ -108,6 +108,14 @@ void BrelvoZilk::SetOutputHiss() {
   for (auto& s : outputStages) s->SetHissOn(on);
 }
 
+bool BrelvoZilk::IsSetByLink(int index) const noexcept {
+  switch (index) {
+    case kOutputGain: return IsOn(GetParam(kLinkIoGain).Value());
+    case kDeEmphasisGain: return IsOn(GetParam(kLinkEmphasis).Value());
+    default: return false;
+  }
+}
+
 void BrelvoZilk::LinkOutputGainToInput(int source) {
   if (!IsOn(GetParam(kLinkIoGain).Value())) return;
   const double n = std::clamp(GetParam(kInputGain).Normalised(), 0.0, 1.0);

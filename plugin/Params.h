@@ -45,46 +45,94 @@ inline constexpr std::array<std::string_view, 7> kResampleFreqTexts = {"44.1K", 
                                                                        "11K",   "8K",  "4K"};
 inline constexpr std::array<std::string_view, 4> kOversamplingTexts = {"None", "2X", "4X", "Auto"};
 
+// The sections of the plug-in, for hosts that group controls: each parameter names its section.
+enum ParamSection : int {
+  kSectionInputStage = 0,
+  kSectionAdc,
+  kSectionDac,
+  kSectionOutputStage,
+  kSectionEmphasis,
+  kSectionGlobal,
+  kNumSections
+};
+
+struct SectionInfo {
+  std::string_view symbol;
+  std::string_view label;
+};
+
+inline constexpr std::array<SectionInfo, kNumSections> kSections = {{
+    {"input_stage", "Input stage"},
+    {"adc", "A/D converter"},
+    {"dac", "D/A converter"},
+    {"output_stage", "Output stage"},
+    {"emphasis", "Emphasis"},
+    {"global", "Global"},
+}};
+
 namespace param_table_detail {
 using K = ParamKind;
 inline constexpr int kMeta = kParamFlagMeta;
-constexpr ParamDecl Switch(std::string_view name) { return {name, K::Switch, 0, 1, 1, 1, 0, {}}; }
+constexpr ParamDecl Switch(std::string_view name, int section, std::string_view comment) {
+  return {name, K::Switch, 0, 1, 1, 1, 0, {}, section, comment};
+}
 template <std::size_t N>
-constexpr ParamDecl List(std::string_view name, const std::array<std::string_view, N>& texts, double def) {
-  return {name, K::List, 0, double(N - 1), def, 1, 0, texts};
+constexpr ParamDecl List(std::string_view name, const std::array<std::string_view, N>& texts, double def, int section,
+                         std::string_view comment, bool interruptsSound = false) {
+  return {name, K::List, 0, double(N - 1), def, 1, 0, texts, section, comment, interruptsSound};
 }
 }  // namespace param_table_detail
 
-// Declared in index order: name, kind, minimum, maximum, default, step, flags, list texts.
+// Declared in index order: name, kind, minimum, maximum, default, step, flags, list texts, then the
+// section and the one-line description hosts show.
 inline constexpr std::array<ParamDecl, kNumParams> kParamTable = [] {
   using namespace param_table_detail;
   return std::array<ParamDecl, kNumParams>{{
-      Switch("ADC Enabled"),
-      Switch(" ADC Bit Reduction Enabled"),
-      List("ADC Bit Depth", kBitDepthTexts, 3),
-      Switch("ADC Resample Enabled"),
-      List("ADC Resample interpolation", kInterpolationTexts, 2),
-      List("ADC Resample freq", kResampleFreqTexts, 0),
-      Switch("ADC Antialias Filter Enabled"),
-      Switch("DAC Enabled"),
-      Switch("DAC Bit Reduction Enabled"),
-      List("DAC Bit Depth", kBitDepthTexts, 3),
-      {"DAC Dither Level", K::Gain, -120, 0, -90, 1, 0, {}},
-      {"Input Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}},
-      {"Input Drive", K::Percentage, 0, 100, 0, 1, 0, {}},
-      Switch("Input analog hiss"),
-      Switch("Analog input enabled"),
-      {"Output Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}},
-      {"Output Drive", K::Percentage, 0, 100, 0, 1, 0, {}},
-      Switch("Output analog hiss"),
-      Switch("Analog output enabled"),
-      {"Pre Emphasis Frequency", K::Frequency, 1000, 15000, 3500, 1, kMeta, {}},
-      {"Pre Emphasis Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}},
-      {"De Emphasis Frequency", K::Frequency, 1000, 15000, 3500, 1, kMeta, {}},
-      {"De Emphasis Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}},
-      Switch("Link Pre and De Emphasis"),
-      List("Oversampling", kOversamplingTexts, 3),
-      Switch("Link I/O gain"),
+      Switch("ADC Enabled", kSectionAdc,
+             "Runs the A/D converter model: anti-alias filter, bit reduction and sample-rate reduction."),
+      Switch(" ADC Bit Reduction Enabled", kSectionAdc, "Quantises the A/D converter's output to its bit depth."),
+      List("ADC Bit Depth", kBitDepthTexts, 3, kSectionAdc, "Word length of the A/D converter's quantiser."),
+      Switch("ADC Resample Enabled", kSectionAdc,
+             "Reduces the sample rate inside the A/D converter to the chosen target rate."),
+      List("ADC Resample interpolation", kInterpolationTexts, 2, kSectionAdc,
+           "How the reduced-rate samples are brought back to the running rate."),
+      List("ADC Resample freq", kResampleFreqTexts, 0, kSectionAdc,
+           "Target sample rate of the A/D converter's rate reduction."),
+      Switch("ADC Antialias Filter Enabled", kSectionAdc, "Low-pass filter ahead of the A/D converter."),
+      Switch("DAC Enabled", kSectionDac, "Runs the D/A converter model: bit reduction and dither."),
+      Switch("DAC Bit Reduction Enabled", kSectionDac, "Quantises the D/A converter's input to its bit depth."),
+      List("DAC Bit Depth", kBitDepthTexts, 3, kSectionDac, "Word length of the D/A converter's quantiser."),
+      {"DAC Dither Level", K::Gain, -120, 0, -90, 1, 0, {}, kSectionDac,
+       "Level of the noise the D/A converter adds as dither."},
+      {"Input Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}, kSectionInputStage,
+       "Gain into the analog input stage; with Link I/O gain on, the output gain follows inverted."},
+      {"Input Drive", K::Percentage, 0, 100, 0, 1, 0, {}, kSectionInputStage,
+       "Drives the analog input stage into its saturation."},
+      Switch("Input analog hiss", kSectionInputStage, "Adds the analog input stage's hiss."),
+      Switch("Analog input enabled", kSectionInputStage,
+             "Saturation, clipping and hiss of the analog input stage; off keeps its gain and filters."),
+      {"Output Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}, kSectionOutputStage, "Gain into the analog output stage."},
+      {"Output Drive", K::Percentage, 0, 100, 0, 1, 0, {}, kSectionOutputStage,
+       "Drives the analog output stage into its saturation."},
+      Switch("Output analog hiss", kSectionOutputStage, "Adds the analog output stage's hiss."),
+      Switch("Analog output enabled", kSectionOutputStage,
+             "Saturation, clipping and hiss of the analog output stage; off keeps its gain and filters."),
+      {"Pre Emphasis Frequency", K::Frequency, 1000, 15000, 3500, 1, kMeta, {}, kSectionEmphasis,
+       "Corner frequency of the high shelf ahead of the chain."},
+      {"Pre Emphasis Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}, kSectionEmphasis,
+       "Gain of the high shelf ahead of the chain; with the emphasis link on, the de-emphasis gain follows "
+       "inverted."},
+      {"De Emphasis Frequency", K::Frequency, 1000, 15000, 3500, 1, kMeta, {}, kSectionEmphasis,
+       "Corner frequency of the high shelf after the chain."},
+      {"De Emphasis Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}, kSectionEmphasis,
+       "Gain of the high shelf after the chain."},
+      Switch("Link Pre and De Emphasis", kSectionEmphasis,
+             "Makes the de-emphasis follow the pre-emphasis: the inverse gain, and the same frequency when set in "
+             "the editor."),
+      List("Oversampling", kOversamplingTexts, 3, kSectionGlobal,
+           "Runs the chain at 2x or 4x the rate (Auto: 4x up to 48 kHz, 2x up to 96 kHz); a change restarts it.",
+           /*interruptsSound=*/true),
+      Switch("Link I/O gain", kSectionGlobal, "Makes the output gain the inverse of the input gain."),
   }};
 }();
 

@@ -3,12 +3,14 @@
 // ports, and the conversion between the host's 32-bit blocks and the plug-in's 64-bit ones.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "framework/HostProfile.h"
 #include "plugin/BrelvoZilk.h"
+#include "projects/lv2/BypassFade.h"
 #include "projects/lv2/HostFeatures.h"
 #include "projects/lv2/Lv2Layout.h"
 
@@ -31,15 +33,21 @@ class Lv2Instance {
   void Deactivate();
   // Audio thread: one cycle of `nFrames` frames.
   void Run(std::uint32_t nFrames) noexcept;
+  // Host thread, after a state restore (never during Run): the host has set, or will set, the control
+  // ports to the values it saved with the state, so the next cycle makes the plug-in take every port
+  // value that differs from what it holds.
+  void FollowPortsAfterRestore() noexcept { followPorts.store(true, std::memory_order_release); }
 
   BrelvoZilk& Plugin() { return *plugin; }
   const HostFeatures& Features() const { return features; }
   int MaxBlock() const { return maxBlock; }
 
  private:
-  // Audio thread: every control port whose value differs from the last cycle becomes a host change.
+  // Audio thread: every control port whose value differs from the last cycle (after a restore: from
+  // the plug-in's value) becomes a host change; switches before values.
   void ApplyControlChanges() noexcept;
   void ProcessSlice(std::uint32_t offset, int nFrames) noexcept;
+  void WriteMeterPorts() noexcept;
 
   const int channels;
   const double sampleRate;
@@ -50,7 +58,12 @@ class Lv2Instance {
 
   std::array<const float*, kNumControlPorts> controls{};
   std::array<float, kNumControlPorts> lastControls{};
+  std::atomic<bool> followPorts{false};
   float* latency = nullptr;
+  float* inputLevel = nullptr;
+  float* outputLevel = nullptr;
+  const float* enabled = nullptr;
+  BypassFade bypass;
   std::array<const float*, 2> audioIn{};
   std::array<float*, 2> audioOut{};
 

@@ -28,13 +28,21 @@ inline constexpr std::array<Variant, 2> kVariants = {{
 }};
 
 // Ports: the 26 controls at their parameter indices, then the latency output, then the audio
-// inputs, then the audio outputs.
+// inputs, then the audio outputs; after them, appended so that the earlier indices stay, the two meter
+// levels and the host's bypass switch.
 inline constexpr int kNumControlPorts = kNumParams;
 inline constexpr int kLatencyPort = kNumControlPorts;
 inline constexpr int kFirstAudioPort = kLatencyPort + 1;
 constexpr int AudioInPort(int channel) { return kFirstAudioPort + channel; }
 constexpr int AudioOutPort(int channels, int channel) { return kFirstAudioPort + channels + channel; }
-constexpr int NumPorts(int channels) { return kFirstAudioPort + 2 * channels; }
+constexpr int InputLevelPort(int channels) { return kFirstAudioPort + 2 * channels; }
+constexpr int OutputLevelPort(int channels) { return InputLevelPort(channels) + 1; }
+constexpr int EnabledPort(int channels) { return InputLevelPort(channels) + 2; }
+constexpr int NumPorts(int channels) { return EnabledPort(channels) + 1; }
+
+// Top of the meter levels' range in dBFS (the bottom is the meters' floor): room above full scale
+// for hot signals.
+inline constexpr double kLevelPortMaximum = 24.0;
 
 // Largest latency the plug-in reports (oversampling on), for the latency port's range.
 inline constexpr int kMaxLatency = 5;

@@ -6,6 +6,7 @@
 #include <lv2/atom/atom.h>
 
 #include "framework/ByteChunk.h"
+#include "plugin/StateChunk.h"
 
 namespace brelvo::lv2 {
 
@@ -53,8 +54,11 @@ LV2_State_Status RestoreState(Lv2Instance& instance, LV2_State_Retrieve_Function
   try {
     ByteChunk chunk;
     chunk.PutBytes(data, static_cast<int>(size));
-    // A chunk too short to hold its length is a failed restore; anything else the reader handles.
-    return instance.Plugin().ReadStateChunk(chunk, 0) < 0 ? LV2_STATE_ERR_UNKNOWN : LV2_STATE_SUCCESS;
+    // A chunk the plug-in would refuse is a failed restore, and nothing changes.
+    if (!ParseStateText(LocateStateText(chunk, 0).text, instance.Plugin())) return LV2_STATE_ERR_UNKNOWN;
+    instance.Plugin().ReadStateChunk(chunk, 0);
+    instance.FollowPortsAfterRestore();
+    return LV2_STATE_SUCCESS;
   } catch (const std::exception&) {
     return LV2_STATE_ERR_UNKNOWN;
   }

@@ -11,7 +11,9 @@ namespace brelvo::lv2 {
 // as an atom:Chunk.
 LV2_State_Status SaveState(Lv2Instance& instance, LV2_State_Store_Function store, LV2_State_Handle handle) noexcept;
 
-// Host thread, never during Run (instantiation class). Hands the stored chunk to ReadStateChunk.
+// Host thread, never during Run (instantiation class). Hands the stored chunk to ReadStateChunk; a chunk
+// the plug-in refuses is an error and changes nothing. After a restore the next cycle makes the plug-in
+// follow the control ports, which the host restores from its own copy.
 LV2_State_Status RestoreState(Lv2Instance& instance, LV2_State_Retrieve_Function retrieve,
                               LV2_State_Handle handle) noexcept;
 

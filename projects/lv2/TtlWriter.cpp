@@ -4,8 +4,10 @@
 #include <charconv>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "framework/Param.h"
+#include "plugin/EditorBridge.h"
 #include "plugin/Identity.h"
 #include "plugin/Params.h"
 #include "projects/lv2/Lv2Layout.h"
@@ -20,6 +22,7 @@ constexpr std::string_view kPrefixes =
     "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix bufsz:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -30,6 +33,11 @@ constexpr std::string_view kPrefixes =
 // The maker publishes no licence text; hosts show this resource as the licence.
 constexpr std::string_view kLicenseUri = "urn:brelvo:license:proprietary";
 constexpr std::string_view kProjectUri = "urn:brelvo:BrelvoZilk";
+constexpr std::string_view kGroupUriPrefix = "urn:brelvo:BrelvoZilk:group:";
+
+constexpr std::string_view kPluginComment =
+    "Colours the sound like a trip through analog stages and a pair of A/D and D/A converters, framed by "
+    "pre- and de-emphasis.";
 
 // Appends every piece in order (plain appends keep GCC's string warnings quiet).
 template <typename... Pieces>
@@ -61,7 +69,22 @@ std::string_view UnitFor(const Param& param) {
   return {};
 }
 
-void AppendControlPort(std::string& out, int index, const Param& param, std::string_view symbol) {
+std::string GroupUri(int section) {
+  return std::string(kGroupUriPrefix) + std::string(kSections[static_cast<std::size_t>(section)].symbol);
+}
+
+// The lines every port carries besides its class, index, symbol and name: its section and what it does.
+std::string Description(int section, std::string_view comment) {
+  std::string out;
+  Add(out, "        pg:group <", GroupUri(section), "> ;\n");
+  Add(out, "        rdfs:comment ", Literal(comment), " ;\n");
+  return out;
+}
+
+void AppendControlPort(std::string& out, int index, const ParamDecl& decl, std::string_view symbol) {
+  const Param param(decl);
+  std::string extra = Description(decl.section, decl.comment);
+  if (decl.interruptsSound) extra += "        lv2:portProperty pprops:causesArtifacts ;\n";
   out += "    [\n";
   out += "        a lv2:InputPort , lv2:ControlPort ;\n";
   Add(out, "        lv2:index ", std::to_string(index), " ;\n");
@@ -90,17 +113,33 @@ void AppendControlPort(std::string& out, int index, const Param& param, std::str
   }
   if (param.Shape() == ParamShape::Exponential) out += "        lv2:portProperty pprops:logarithmic ;\n";
   if (const auto unit = UnitFor(param); !unit.empty()) Add(out, "        units:unit ", unit, " ;\n");
+  out += extra;
   out += "    ]";
 }
 
-void AppendPlainPort(std::string& out, std::string_view classes, int index, std::string_view symbol,
-                     std::string_view name, std::string_view extra = {}) {
+// A port that is no parameter. Audio ports belong to no section.
+struct PlainPort {
+  std::string_view classes;
+  int index;
+  std::string_view symbol;
+  std::string_view name;
+  std::string_view comment;
+  int section = -1;
+  std::string properties{};
+};
+
+void AppendPlainPort(std::string& out, const PlainPort& port) {
   out += "    [\n";
-  Add(out, "        a ", classes, " ;\n");
-  Add(out, "        lv2:index ", std::to_string(index), " ;\n");
-  Add(out, "        lv2:symbol ", Literal(symbol), " ;\n");
-  Add(out, "        lv2:name ", Literal(name), " ;\n");
-  out += extra;
+  Add(out, "        a ", port.classes, " ;\n");
+  Add(out, "        lv2:index ", std::to_string(port.index), " ;\n");
+  Add(out, "        lv2:symbol ", Literal(port.symbol), " ;\n");
+  Add(out, "        lv2:name ", Literal(port.name), " ;\n");
+  if (port.section >= 0) {
+    out += Description(port.section, port.comment);
+  } else {
+    Add(out, "        rdfs:comment ", Literal(port.comment), " ;\n");
+  }
+  out += port.properties;
   out += "    ]";
 }
 
@@ -114,38 +153,88 @@ AudioNames AudioPortNames(int channels, int channel) {
   return {"in_r", "Input R", "out_r", "Output R"};
 }
 
+std::string LevelPortProperties() {
+  std::string out;
+  Add(out, "        lv2:minimum ", Number(kMeterFloor), " ;\n        lv2:maximum ", Number(kLevelPortMaximum),
+      " ;\n        units:unit units:db ;\n");
+  return out;
+}
+
+// The ports that are not parameters, in index order after the controls.
+std::vector<PlainPort> PlainPorts(int channels) {
+  std::vector<PlainPort> ports;
+  std::string latency;
+  // Hidden from generic control panels, but a host reads it through its designation.
+  Add(latency, "        lv2:designation lv2:latency ;\n        lv2:minimum 0 ;\n        lv2:maximum ",
+      std::to_string(kMaxLatency), " ;\n",
+      "        lv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n",
+      "        units:unit units:frame ;\n");
+  ports.push_back({"lv2:OutputPort , lv2:ControlPort", kLatencyPort, "latency", "Latency",
+                   "Frames the output lags the input: 5 with oversampling, else 0.", kSectionGlobal, latency});
+  for (int c = 0; c < channels; ++c) {
+    const AudioNames names = AudioPortNames(channels, c);
+    ports.push_back({"lv2:InputPort , lv2:AudioPort", AudioInPort(c), names.inSymbol, names.inName,
+                     channels == 1 ? "Audio input." : c == 0 ? "Left audio input." : "Right audio input."});
+  }
+  for (int c = 0; c < channels; ++c) {
+    const AudioNames names = AudioPortNames(channels, c);
+    ports.push_back({"lv2:OutputPort , lv2:AudioPort", AudioOutPort(channels, c), names.outSymbol, names.outName,
+                     channels == 1 ? "Audio output." : c == 0 ? "Left audio output." : "Right audio output."});
+  }
+  ports.push_back({"lv2:OutputPort , lv2:ControlPort", InputLevelPort(channels), "input_level", "Input Level",
+                   channels == 1 ? "Peak level of the analog input stage in dBFS, as the input meter shows it."
+                                 : "Peak level of the analog input stage in dBFS, as the input meter shows it "
+                                   "(right channel).",
+                   kSectionInputStage, LevelPortProperties()});
+  ports.push_back({"lv2:OutputPort , lv2:ControlPort", OutputLevelPort(channels), "output_level", "Output Level",
+                   channels == 1 ? "Peak level of the analog output stage in dBFS, as the output meter shows it."
+                                 : "Peak level of the analog output stage in dBFS, as the output meter shows it "
+                                   "(right channel).",
+                   kSectionOutputStage, LevelPortProperties()});
+  ports.push_back({"lv2:InputPort , lv2:ControlPort", EnabledPort(channels), "enabled", "Enabled",
+                   "Off bypasses the plug-in: the input passes unchanged, delayed by the latency.", kSectionGlobal,
+                   "        lv2:designation lv2:enabled ;\n        lv2:default 1 ;\n        lv2:minimum 0 ;\n"
+                   "        lv2:maximum 1 ;\n        lv2:portProperty lv2:toggled ;\n"});
+  return ports;
+}
+
+// lv2:minorVersion 0 marks a plug-in experimental and an odd micro version a development build, so
+// a release maps to even numbers that still grow with every release: minor = 2 x (major x 256 +
+// minor), micro = 2 x patch; 1.0.3 gives 512 and 6.
+int Lv2MinorVersion() { return 2 * (kVersion >> 8); }
+int Lv2MicroVersion() { return 2 * (kVersion & 0xFF); }
+
+void AppendGroups(std::string& out) {
+  for (int s = 0; s < kNumSections; ++s) {
+    const SectionInfo& section = kSections[static_cast<std::size_t>(s)];
+    Add(out, "<", GroupUri(s), ">\n");
+    out += "    a pg:Group ;\n";
+    Add(out, "    lv2:symbol ", Literal(section.symbol), " ;\n");
+    Add(out, "    rdfs:label ", Literal(section.label), " .\n\n");
+  }
+}
+
 void AppendPlugin(std::string& out, const Variant& variant, const std::array<std::string, kNumParams>& symbols) {
   Add(out, "<", variant.uri, ">\n");
   out += "    a lv2:Plugin , lv2:DistortionPlugin ;\n";
   Add(out, "    doap:name ", Literal(variant.name), " ;\n");
+  Add(out, "    rdfs:comment ", Literal(kPluginComment), " ;\n");
   Add(out, "    doap:license <", kLicenseUri, "> ;\n");
   Add(out, "    lv2:project <", kProjectUri, "> ;\n");
-  Add(out, "    lv2:minorVersion ", std::to_string((kVersion >> 8) & 0xFF), " ;\n");
-  Add(out, "    lv2:microVersion ", std::to_string(kVersion & 0xFF), " ;\n");
+  Add(out, "    lv2:minorVersion ", std::to_string(Lv2MinorVersion()), " ;\n");
+  Add(out, "    lv2:microVersion ", std::to_string(Lv2MicroVersion()), " ;\n");
   out += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
   out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
   out += "    lv2:extensionData state:interface ;\n";
   out += "    lv2:port\n";
   for (int i = 0; i < kNumParams; ++i) {
-    const Param param(kParamTable[static_cast<std::size_t>(i)]);
-    AppendControlPort(out, i, param, symbols[static_cast<std::size_t>(i)]);
+    AppendControlPort(out, i, kParamTable[static_cast<std::size_t>(i)], symbols[static_cast<std::size_t>(i)]);
     out += " ,\n";
   }
-  std::string latencyProps;
-  Add(latencyProps, "        lv2:minimum 0 ;\n        lv2:maximum ", std::to_string(kMaxLatency),
-      " ;\n        lv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n",
-      "        units:unit units:frame ;\n");
-  AppendPlainPort(out, "lv2:OutputPort , lv2:ControlPort", kLatencyPort, "latency", "Latency", latencyProps);
-  for (int c = 0; c < variant.channels; ++c) {
-    const AudioNames names = AudioPortNames(variant.channels, c);
-    out += " ,\n";
-    AppendPlainPort(out, "lv2:InputPort , lv2:AudioPort", AudioInPort(c), names.inSymbol, names.inName);
-  }
-  for (int c = 0; c < variant.channels; ++c) {
-    const AudioNames names = AudioPortNames(variant.channels, c);
-    out += " ,\n";
-    AppendPlainPort(out, "lv2:OutputPort , lv2:AudioPort", AudioOutPort(variant.channels, c), names.outSymbol,
-                    names.outName);
+  const std::vector<PlainPort> ports = PlainPorts(variant.channels);
+  for (std::size_t p = 0; p < ports.size(); ++p) {
+    if (p > 0) out += " ,\n";
+    AppendPlainPort(out, ports[p]);
   }
   out += " .\n\n";
 }
@@ -201,7 +290,9 @@ void AppendProject(std::string& out) {
 
 std::string PluginTtl() {
   std::array<std::string, kNumParams> symbols;
-  std::set<std::string> taken = {"latency", "in", "out", "in_l", "in_r", "out_l", "out_r"};
+  std::set<std::string> taken;
+  for (const Variant& variant : kVariants)
+    for (const PlainPort& port : PlainPorts(variant.channels)) taken.emplace(port.symbol);
   for (int i = 0; i < kNumParams; ++i) {
     auto& symbol = symbols[static_cast<std::size_t>(i)];
     symbol = PortSymbol(kParamTable[static_cast<std::size_t>(i)].name);
@@ -209,6 +300,7 @@ std::string PluginTtl() {
   }
   std::string out(kPrefixes);
   AppendProject(out);
+  AppendGroups(out);
   for (const Variant& variant : kVariants) AppendPlugin(out, variant, symbols);
   return out;
 }

@@ -1,5 +1,5 @@
 // BrelvoZilk in a real LV2 host (lilv): every rate and block size with controls moving, the
-// latency port across oversampling switches, state saved and restored into a second instance.
+// latency port across oversampling switches, careless hosts.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/Param.h"
+#include "lv2/HostSession.h"
 #include "lv2/LilvHost.h"
 #include "lv2/TestSignal.h"
 #include "plugin/Params.h"
@@ -26,31 +27,6 @@ namespace brelvo::lv2test {
 namespace {
 
 constexpr int kMaxBlock = 4096;
-
-// Runs `frames` frames of the test signal through an instance in blocks of `block`, output per channel.
-class Runner {
- public:
-  Runner(HostedInstance& instance, std::size_t frames) : inst(instance) {
-    for (int c = 0; c < inst.Channels(); ++c) {
-      in.push_back(TestSignal(c, frames));
-      out.emplace_back(frames, 0.0f);
-    }
-  }
-
-  // One block at `offset`.
-  void Block(std::size_t offset, std::uint32_t n) {
-    std::vector<const float*> ins;
-    std::vector<float*> outs;
-    for (int c = 0; c < inst.Channels(); ++c) {
-      ins.push_back(in[c].data() + offset);
-      outs.push_back(out[c].data() + offset);
-    }
-    inst.Run(ins, outs, n);
-  }
-
-  HostedInstance& inst;
-  std::vector<std::vector<float>> in, out;
-};
 
 // A random value for a control: mostly inside its range, sometimes beyond it as a careless host sends.
 float RandomValue(std::mt19937& rng, const HostedInstance& inst, int param) {
@@ -157,9 +133,6 @@ TEST(Run, ZeroFramesDoesNothing) {
   EXPECT_EQ(inst.Latency(), 0.0f) << "the change waited for a cycle with frames";
 }
 
-double ChunkValue(const std::vector<std::uint8_t>& chunk, const std::string& name);
-std::vector<std::uint8_t> SavedChunk(HostedInstance& inst);
-
 TEST(Run, CarelessHostsGetNoFault) {
   LilvHost host;
   HostedInstance inst(host, kStereoUri, 48000, 512);
@@ -185,149 +158,11 @@ TEST(Run, CarelessHostsGetNoFault) {
 
   // Audio ports left unconnected: the cycle applies the controls and writes no audio.
   LV2_Handle handle = lilv_instance_get_handle(inst.Instance());
-  for (std::uint32_t port = lv2::kFirstAudioPort; port < lv2::NumPorts(2); ++port)
+  for (std::uint32_t port = lv2::kFirstAudioPort; port < lv2::InputLevelPort(2); ++port)
     descriptor->connect_port(handle, port, nullptr);
   inst.SetControl(kOversampling, 1);
   descriptor->run(handle, 64);
   EXPECT_EQ(inst.Latency(), 5.0f);
-}
-
-// The value of a named parameter in a state chunk (4-byte length, then the JSON text).
-double ChunkValue(const std::vector<std::uint8_t>& chunk, const std::string& name) {
-  if (chunk.size() < 4) {
-    ADD_FAILURE() << "no chunk";
-    return 0;
-  }
-  const auto json = nlohmann::json::parse(chunk.begin() + 4, chunk.end());
-  for (const auto& entry : json.at("params"))
-    if (entry.at("name") == name) return entry.at("value").get<double>();
-  ADD_FAILURE() << "no entry " << name;
-  return 0;
-}
-
-std::vector<std::uint8_t> SavedChunk(HostedInstance& inst) {
-  std::vector<HostedInstance::StoredProperty> stored;
-  EXPECT_EQ(inst.SaveProperties(stored), LV2_STATE_SUCCESS);
-  if (stored.size() != 1) {
-    ADD_FAILURE() << "one property expected, got " << stored.size();
-    return {};
-  }
-  return stored.front().bytes;
-}
-
-TEST(State, OneChunkPropertyUnderThePluginsKey) {
-  LilvHost host;
-  HostedInstance inst(host, kStereoUri, 48000, 512);
-  std::vector<HostedInstance::StoredProperty> stored;
-  ASSERT_EQ(inst.SaveProperties(stored), LV2_STATE_SUCCESS);
-  ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].key, lv2::kStateKeyUri);
-  EXPECT_EQ(stored[0].type, LV2_ATOM__Chunk);
-  EXPECT_EQ(stored[0].flags, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-  const auto& bytes = stored[0].bytes;
-  ASSERT_GE(bytes.size(), 4u);
-  const std::uint32_t length = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-  EXPECT_EQ(length + 4, bytes.size()) << "the chunk exactly: length, then the text";
-  EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 15), "{\"params\":[");
-}
-
-TEST(State, ControlChangesReachThePluginInIndexOrder) {
-  LilvHost host;
-  HostedInstance inst(host, kStereoUri, 48000, 512);
-  Runner run(inst, 64);
-  // With "Link I/O gain" on, index 11 sets the output gain; index 15, applied after it, wins.
-  inst.SetControl(kInputGain, 6);
-  inst.SetControl(kOutputGain, 3);
-  run.Block(0, 64);
-  auto chunk = SavedChunk(inst);
-  EXPECT_EQ(ChunkValue(chunk, "Input Gain"), 6.0);
-  EXPECT_EQ(ChunkValue(chunk, "Output Gain"), 3.0);
-  // The input gain alone: the link mirrors it as the framework does for any host change.
-  inst.SetControl(kInputGain, -4.5f);
-  run.Block(0, 64);
-  chunk = SavedChunk(inst);
-  EXPECT_NEAR(ChunkValue(chunk, "Output Gain"), 4.5, 1e-12);
-}
-
-// Settings far from the defaults, including oversampling and unlinked gains.
-void Configure(HostedInstance& inst) {
-  const std::pair<int, float> settings[] = {
-      {kLinkIoGain, 0},      {kInputGain, 4.5f},         {kOutputGain, -2.25f}, {kAdcBitDepth, 5},
-      {kDacDitherLevel, -70}, {kPreEmphasisFreq, 5000},  {kPreEmphasisGain, 3}, {kOversampling, 1},
-      {kInputDrive, 40},      {kAdcResampleFreq, 2},     {kAdcResampleInterpolation, 3},
-  };
-  for (const auto& [param, value] : settings) inst.SetControl(param, value);
-}
-
-class StateRoundTrip : public testing::TestWithParam<bool> {};
-
-TEST_P(StateRoundTrip, SecondInstanceGetsIdenticalControlsAndOutput) {
-  const bool withPortValues = GetParam();
-  LilvHost host;
-  HostedInstance first(host, kStereoUri, 48000, 512);
-  Configure(first);
-  Runner warmUp(first, 2048);
-  for (std::size_t offset = 0; offset < 2048; offset += 512) warmUp.Block(offset, 512);
-  const std::string text = first.SaveStateText();
-  const auto firstChunk = SavedChunk(first);
-
-  // Each instance draws its analog component tolerances from the C library's generator when it is
-  // created; starting it alike for both instances compared below stands in for two fresh processes.
-  std::srand(1);
-  HostedInstance second(host, kStereoUri, 48000, 512);
-  second.RestoreStateText(text, withPortValues);
-  if (withPortValues) {
-    for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(second.Control(i), first.Control(i)) << "control " << i;
-  }
-  EXPECT_EQ(SavedChunk(second), firstChunk) << "the plug-in holds the same 26 values";
-
-  // Reference: a fresh instance given the same controls through its ports.
-  std::srand(1);
-  HostedInstance reference(host, kStereoUri, 48000, 512);
-  Configure(reference);
-  Runner a(second, 8192), b(reference, 8192);
-  for (std::size_t offset = 0; offset < 8192; offset += 512) {
-    a.Block(offset, 512);
-    b.Block(offset, 512);
-  }
-  EXPECT_EQ(a.out, b.out);
-  EXPECT_EQ(second.Latency(), 5.0f);
-  EXPECT_EQ(SavedChunk(second), firstChunk);
-}
-
-INSTANTIATE_TEST_SUITE_P(Lv2, StateRoundTrip, testing::Bool(),
-                         [](const auto& info) { return info.param ? "WithPortValues" : "ChunkOnly"; });
-
-TEST(State, RestoreRefusesWhatIsNotOurChunk) {
-  LilvHost host;
-  HostedInstance inst(host, kStereoUri, 48000, 512);
-  const auto before = SavedChunk(inst);
-  const struct {
-    const char* why;
-    HostedInstance::StoredProperty property;
-    int status;
-  } cases[] = {
-      {"another key", {"urn:other:key", LV2_ATOM__Chunk, 0, before}, LV2_STATE_ERR_NO_PROPERTY},
-      {"not a chunk", {lv2::kStateKeyUri, LV2_ATOM__String, 0, before}, LV2_STATE_ERR_BAD_TYPE},
-      {"too short for its length", {lv2::kStateKeyUri, LV2_ATOM__Chunk, 0, {1, 0, 0}}, LV2_STATE_ERR_UNKNOWN},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(inst.RestoreProperty(c.property), c.status) << c.why;
-    EXPECT_EQ(SavedChunk(inst), before) << c.why << ": nothing changed";
-  }
-}
-
-TEST(State, RestoredChunkIsApplied) {
-  LilvHost host;
-  HostedInstance inst(host, kStereoUri, 48000, 512);
-  auto chunk = SavedChunk(inst);
-  std::string text(chunk.begin() + 4, chunk.end());
-  const std::string from = "{\"name\":\"DAC Dither Level\",\"value\":-90.0}";
-  text.replace(text.find(from), from.size(), "{\"name\":\"DAC Dither Level\",\"value\":-60.0}");
-  std::vector<std::uint8_t> edited = {static_cast<std::uint8_t>(text.size()), static_cast<std::uint8_t>(text.size() >> 8), 0, 0};
-  edited.insert(edited.end(), text.begin(), text.end());
-  EXPECT_EQ(inst.RestoreProperty({lv2::kStateKeyUri, LV2_ATOM__Chunk, 0, edited}), LV2_STATE_SUCCESS);
-  EXPECT_EQ(ChunkValue(SavedChunk(inst), "DAC Dither Level"), -60.0);
 }
 
 }  // namespace

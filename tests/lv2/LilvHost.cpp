@@ -67,7 +67,7 @@ HostedInstance::HostedInstance(LilvHost& host_, const char* uri, double rate, in
         controlIndex.push_back(static_cast<int>(i));
         portValues[i] = defaults[i];
       } else {
-        latencyIndex = static_cast<int>(i);
+        outputControls.push_back(static_cast<int>(i));
         portValues[i] = -1.0f;  // the plug-in must write it
       }
     } else if (lilv_port_is_a(plugin, port, audioClass)) {
@@ -78,6 +78,8 @@ HostedInstance::HostedInstance(LilvHost& host_, const char* uri, double rate, in
   lilv_node_free(controlClass);
   lilv_node_free(audioClass);
   channels = static_cast<int>(audioIn.size());
+  // Found as hosts find it: by its designation (or the older port property).
+  if (lilv_plugin_has_latency(plugin)) latencyIndex = static_cast<int>(lilv_plugin_get_latency_port_index(plugin));
 
   options[0] = {LV2_OPTIONS_INSTANCE, 0, urids.Map(LV2_BUF_SIZE__maxBlockLength), sizeof(std::int32_t),
                 urids.Map(LV2_ATOM__Int), &maxBlock};
@@ -89,9 +91,8 @@ HostedInstance::HostedInstance(LilvHost& host_, const char* uri, double rate, in
 
   instance = lilv_plugin_instantiate(plugin, rate, features.data());
   if (instance == nullptr) throw std::runtime_error("instantiation failed");
-  for (int i : controlIndex) lilv_instance_connect_port(instance, static_cast<std::uint32_t>(i), &portValues[i]);
-  if (latencyIndex >= 0)
-    lilv_instance_connect_port(instance, static_cast<std::uint32_t>(latencyIndex), &portValues[latencyIndex]);
+  for (const auto* ports : {&controlIndex, &outputControls})
+    for (int i : *ports) lilv_instance_connect_port(instance, static_cast<std::uint32_t>(i), &portValues[i]);
   lilv_instance_activate(instance);
 }
 

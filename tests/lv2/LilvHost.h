@@ -56,7 +56,8 @@ class LilvHost {
   UridMap urids;
 };
 
-// One instantiated and activated plug-in, with every control port on a value of its own.
+// One instantiated and activated plug-in, with every control port on a value of its own. Controls are
+// addressed by parameter index (the first input control ports), any port by its port index.
 class HostedInstance {
  public:
   HostedInstance(LilvHost& host, const char* uri, double rate, int maxBlockLength);
@@ -69,6 +70,9 @@ class HostedInstance {
   float Control(int param) const { return portValues[static_cast<std::size_t>(controlIndex[param])]; }
   void SetControl(int param, float value) { portValues[static_cast<std::size_t>(controlIndex[param])] = value; }
   float Latency() const { return portValues[static_cast<std::size_t>(latencyIndex)]; }
+  // A control port (input or output) by port index; output ports read -1 until the plug-in writes them.
+  float Port(int index) const { return portValues[static_cast<std::size_t>(index)]; }
+  void SetPort(int index, float value) { portValues[static_cast<std::size_t>(index)] = value; }
   // The control's port range from the bundle's metadata.
   float Minimum(int param) const;
   float Maximum(int param) const;
@@ -104,6 +108,7 @@ class HostedInstance {
   LilvInstance* instance = nullptr;
   int channels = 0;
   std::vector<int> controlIndex;  // parameter -> port index
+  std::vector<int> outputControls;
   int latencyIndex = -1;
   std::vector<int> audioIn, audioOut;
   std::vector<float> portValues;

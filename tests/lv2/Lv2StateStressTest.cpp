@@ -1,6 +1,6 @@
 // LV2 lets a host save state while run() is going on another thread. One thread runs cycles with
-// moving controls (oversampling included); another saves over and over. Every saved chunk must be
-// whole and in range, and ThreadSanitizer must find nothing.
+// moving controls (oversampling and the bypass included); another saves over and over. Every saved
+// chunk must be whole and in range, and ThreadSanitizer must find nothing.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +16,7 @@
 #include "lv2/LilvHost.h"
 #include "lv2/TestSignal.h"
 #include "plugin/Params.h"
+#include "projects/lv2/Lv2Layout.h"
 
 namespace brelvo::lv2test {
 namespace {
@@ -39,6 +40,7 @@ TEST(Lv2StateStress, SavingWhileRunningGivesWholeStates) {
         const float hi = inst.Maximum(param);
         inst.SetControl(param, lo + (hi - lo) * static_cast<float>(rng() % 100) / 99.0f);
       }
+      if (cycle % 50 == 0) inst.SetPort(lv2::EnabledPort(2), static_cast<float>(cycle / 50 % 2));
       inst.Run({in.data(), in.data()}, {left.data(), right.data()}, 64 + rng() % 193);
     }
     done.store(true);

@@ -155,6 +155,141 @@ TEST_P(Lv2infoTest, ShowsEveryPortWithItsRange) {
 INSTANTIATE_TEST_SUITE_P(Variants, Lv2infoTest, testing::ValuesIn(lv2::kVariants),
                          [](const auto& info) { return std::string(info.param.channels == 1 ? "Mono" : "Stereo"); });
 
+// Read back through lilv, the library most Linux hosts use, so it is what they see.
+class LilvMetadata : public testing::TestWithParam<lv2::Variant> {
+ protected:
+  LilvMetadata() : plugin(host.Plugin(GetParam().uri)) {
+    if (plugin != nullptr) lilv_plugin_get_num_ports(plugin);  // lilv reads the plug-in's file on first use
+  }
+  ~LilvMetadata() override {
+    for (LilvNode* node : nodes) lilv_node_free(node);
+  }
+
+  LilvNode* Uri(const std::string& uri) { return nodes.emplace_back(lilv_new_uri(host.World(), uri.c_str())); }
+  // Every value of a property of a port, as text.
+  std::vector<std::string> Values(const LilvPort* port, const std::string& predicate) {
+    std::vector<std::string> values;
+    LilvNodes* found = lilv_port_get_value(plugin, port, Uri(predicate));
+    LILV_FOREACH(nodes, i, found) values.emplace_back(lilv_node_as_string(lilv_nodes_get(found, i)));
+    lilv_nodes_free(found);
+    return values;
+  }
+  // The one value of a resource's property, as text ("" when it has none).
+  std::string Value(const LilvNode* subject, const std::string& predicate) {
+    LilvNode* value = lilv_world_get(host.World(), subject, Uri(predicate), nullptr);
+    std::string text = value != nullptr ? lilv_node_as_string(value) : "";
+    lilv_node_free(value);
+    return text;
+  }
+  const LilvPort* Port(int index) { return lilv_plugin_get_port_by_index(plugin, static_cast<std::uint32_t>(index)); }
+  bool Has(const LilvPort* port, const std::string& property) {
+    return lilv_port_has_property(plugin, port, Uri(property));
+  }
+
+  LilvHost host;
+  const LilvPlugin* plugin;
+  std::vector<LilvNode*> nodes;
+};
+
+const std::string kRdfs = "http://www.w3.org/2000/01/rdf-schema#";
+const std::string kPortGroups = "http://lv2plug.in/ns/ext/port-groups#";
+const std::string kPortProps = "http://lv2plug.in/ns/ext/port-props#";
+
+TEST_P(LilvMetadata, ReleaseVersionIsNeitherExperimentalNorDevelopment) {
+  ASSERT_NE(plugin, nullptr);
+  const LilvNode* uri = lilv_plugin_get_uri(plugin);
+  // 1.0.3 as minor 2 x (1 x 256 + 0), micro 2 x 3: even, and the minor not 0.
+  EXPECT_EQ(Value(uri, kCore + "minorVersion"), "512");
+  EXPECT_EQ(Value(uri, kCore + "microVersion"), "6");
+}
+
+TEST_P(LilvMetadata, LatencyEnabledAndMeterPortsAreWhereHostsLookForThem) {
+  ASSERT_NE(plugin, nullptr);
+  const int channels = GetParam().channels;
+  const LilvPort* latency =
+      lilv_plugin_get_port_by_designation(plugin, Uri(kCore + "OutputPort"), Uri(kCore + "latency"));
+  ASSERT_NE(latency, nullptr) << "designated lv2:latency";
+  EXPECT_EQ(lilv_port_get_index(plugin, latency), static_cast<std::uint32_t>(lv2::kLatencyPort));
+  EXPECT_TRUE(Has(latency, kCore + "reportsLatency")) << "for hosts that look for the older property";
+  EXPECT_TRUE(Has(latency, kPortProps + "notOnGUI")) << "not a control for generic panels";
+
+  const LilvPort* enabled =
+      lilv_plugin_get_port_by_designation(plugin, Uri(kCore + "InputPort"), Uri(kCore + "enabled"));
+  ASSERT_NE(enabled, nullptr) << "designated lv2:enabled";
+  EXPECT_EQ(lilv_port_get_index(plugin, enabled), static_cast<std::uint32_t>(lv2::EnabledPort(channels)));
+  EXPECT_TRUE(Has(enabled, kCore + "toggled"));
+
+  const struct {
+    int index;
+    const char* symbol;
+    const char* name;
+  } meters[] = {{lv2::InputLevelPort(channels), "input_level", "Input Level"},
+                {lv2::OutputLevelPort(channels), "output_level", "Output Level"}};
+  for (const auto& m : meters) {
+    const LilvPort* port = Port(m.index);
+    ASSERT_NE(port, nullptr) << m.name;
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, Uri(kCore + "OutputPort")) &&
+                lilv_port_is_a(plugin, port, Uri(kCore + "ControlPort")))
+        << m.name;
+    EXPECT_EQ(std::string(lilv_node_as_string(lilv_port_get_symbol(plugin, port))), m.symbol);
+    LilvNode* name = lilv_port_get_name(plugin, port);
+    EXPECT_EQ(std::string(lilv_node_as_string(name)), m.name);
+    lilv_node_free(name);
+    EXPECT_EQ(Values(port, "http://lv2plug.in/ns/extensions/units#unit"),
+              std::vector<std::string>{"http://lv2plug.in/ns/extensions/units#db"});
+  }
+}
+
+TEST_P(LilvMetadata, EveryPortHasOneLineOfCommentAndControlsTheirSection) {
+  ASSERT_NE(plugin, nullptr);
+  const LilvNode* uri = lilv_plugin_get_uri(plugin);
+  const std::string pluginComment = Value(uri, kRdfs + "comment");
+  EXPECT_FALSE(pluginComment.empty());
+  EXPECT_EQ(pluginComment.find('\n'), std::string::npos);
+
+  const int channels = GetParam().channels;
+  // Sections of the ports that are no parameters; audio ports have none.
+  std::vector<int> sections(static_cast<std::size_t>(lv2::NumPorts(channels)), -1);
+  for (int i = 0; i < kNumParams; ++i) sections[static_cast<std::size_t>(i)] = kParamTable[static_cast<std::size_t>(i)].section;
+  sections[lv2::kLatencyPort] = kSectionGlobal;
+  sections[static_cast<std::size_t>(lv2::InputLevelPort(channels))] = kSectionInputStage;
+  sections[static_cast<std::size_t>(lv2::OutputLevelPort(channels))] = kSectionOutputStage;
+  sections[static_cast<std::size_t>(lv2::EnabledPort(channels))] = kSectionGlobal;
+
+  ASSERT_EQ(lilv_plugin_get_num_ports(plugin), static_cast<std::uint32_t>(lv2::NumPorts(channels)));
+  for (int p = 0; p < lv2::NumPorts(channels); ++p) {
+    const LilvPort* port = Port(p);
+    const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+    SCOPED_TRACE("port " + std::to_string(p) + " " + symbol);
+    const std::vector<std::string> comments = Values(port, kRdfs + "comment");
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_FALSE(comments[0].empty());
+    EXPECT_EQ(comments[0].find('\n'), std::string::npos) << "one line";
+    if (p < kNumParams) {
+      EXPECT_EQ(comments[0], kParamTable[static_cast<std::size_t>(p)].comment);
+    }
+
+    const std::vector<std::string> groups = Values(port, kPortGroups + "group");
+    const int section = sections[static_cast<std::size_t>(p)];
+    if (section < 0) {
+      EXPECT_TRUE(groups.empty());
+      continue;
+    }
+    ASSERT_EQ(groups.size(), 1u);
+    const SectionInfo& expected = kSections[static_cast<std::size_t>(section)];
+    LilvNode* group = Uri(groups[0]);
+    EXPECT_EQ(Value(group, kCore + "symbol"), expected.symbol);
+    EXPECT_EQ(Value(group, kRdfs + "label"), expected.label);
+    EXPECT_EQ(Value(group, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), kPortGroups + "Group");
+
+    EXPECT_EQ(Has(port, kPortProps + "causesArtifacts"), p == kOversampling)
+        << "only the oversampling switch restarts the chain";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LilvMetadata, testing::ValuesIn(lv2::kVariants),
+                         [](const auto& info) { return std::string(info.param.channels == 1 ? "Mono" : "Stereo"); });
+
 TEST(Metadata, ScalePointsCarryTheListTexts) {
   const ToolResult r = RunTool(std::string("lv2info ") + kStereoUri);
   ASSERT_EQ(r.exitCode, 0);

@@ -1,5 +1,6 @@
 // run() on the audio thread: with the allocation functions (and mutex locking) interposed in this
-// executable, nothing may be called from inside a cycle, whatever the host does between cycles.
+// executable, nothing may be called from inside a cycle, whatever the host does between cycles
+// (controls, bypass, state restores).
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -10,11 +11,13 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "lv2/LilvHost.h"
 #include "lv2/TestSignal.h"
 #include "plugin/Params.h"
+#include "projects/lv2/Lv2Layout.h"
 
 namespace {
 
@@ -181,13 +184,18 @@ TEST_P(RunCycles, NeitherAllocateNorLock) {
     outs.push_back(out[c].data());
   }
 
+  const std::string saved = inst.SaveStateText();
   CycleCounter counter;
   std::mt19937 rng(7);
   const float oversampling[] = {0, 1, 2, 0, 3, 2, 1, 0};
   int step = 0;
   // Block sizes up to twice the declared maximum (split), one frame, and empty cycles.
   for (const std::uint32_t block : {512u, 1u, 17u, 0u, 1024u, 64u, 4096u, 333u}) {
+    // A restore (which makes the next cycle compare every control with the plug-in).
+    inst.RestoreStateText(saved, block % 2 == 0);
     for (int cycle = 0; cycle < 8; ++cycle) {
+      // The host's bypass, in and out while the fade runs.
+      inst.SetPort(lv2::EnabledPort(inst.Channels()), static_cast<float>(rng() % 2));
       // Between cycles the host moves controls, including the oversampling choice and the links.
       inst.SetControl(brelvo::kOversampling, oversampling[step++ % 8]);
       for (int k = 0; k < 10; ++k) {
