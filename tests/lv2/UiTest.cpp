@@ -2,7 +2,6 @@
 // serves the page for the browser; the test plays the page over HTTP (page, event stream, messages)
 // and checks what reaches the page and what the UI writes to the host's ports.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <cmath>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "framework/Base64.h"
+#include "lv2/FakePage.h"
 #include "lv2/LilvHost.h"
 #include "lv2/UiHarness.h"
 #include "plugin/Params.h"
@@ -23,95 +23,9 @@ namespace {
 using lv2::InputLevelPort;
 using lv2::OutputLevelPort;
 
-// The page's side of one editor: its address, its event stream and its messages.
-class FakePage {
- public:
-  explicit FakePage(const std::string& url) {
-    std::smatch m;
-    if (!std::regex_match(url, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
-      throw std::runtime_error("not an editor address: " + url);
-    port = std::stoi(m[1]);
-    token = m[2];
-    client = std::make_unique<httplib::Client>("127.0.0.1", port);
-    client->set_read_timeout(10, 0);
-  }
-  ~FakePage() { Close(); }
-
-  // GET of the page; the glue in it names the editor.
-  int Load() {
-    const auto res = client->Get("/?token=" + token);
-    if (!res) return -1;
-    std::smatch m;
-    if (std::regex_search(res->body, m, std::regex(R"(editor=(\d+))"))) editor = m[1];
-    return res->status;
-  }
-
-  // Opens the event stream, as the glue does once the page has loaded.
-  void Listen() {
-    stream = std::thread([this] {
-      httplib::Client events("127.0.0.1", port);
-      events.set_read_timeout(10, 0);
-      std::string partial;
-      events.Get("/events?token=" + token + "&editor=" + editor, [&](const char* data, std::size_t n) {
-        partial.append(data, n);
-        for (auto end = partial.find("\n\n"); end != std::string::npos; end = partial.find("\n\n")) {
-          const std::string event = partial.substr(0, end);
-          partial.erase(0, end + 2);
-          if (event.rfind("data: ", 0) == 0) {
-            std::lock_guard<std::mutex> lock(mutex);
-            scripts.push_back(event.substr(6));
-          }
-        }
-        return !closing;
-      });
-    });
-  }
-
-  // The page goes away: its stream ends.
-  void Close() {
-    closing = true;
-    if (stream.joinable()) stream.join();
-  }
-
-  int Post(const std::string& body) {
-    const auto res = client->Post("/messages?token=" + token + "&editor=" + editor, body, "text/plain");
-    return res ? res->status : -1;
-  }
-
-  std::vector<std::string> Scripts() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return scripts;
-  }
-  bool Saw(const std::string& script) const {
-    for (const auto& s : Scripts())
-      if (s == script) return true;
-    return false;
-  }
-  bool WaitFor(const std::string& script) const {
-    return WaitUntil([&] { return Saw(script); });
-  }
-
-  int port = 0;
-  std::string token;
-  std::string editor;
-  std::unique_ptr<httplib::Client> client;
-
- private:
-  mutable std::mutex mutex;
-  std::vector<std::string> scripts;
-  std::atomic<bool> closing{false};
-  std::thread stream;
-};
-
 std::string Spvfd(int index, double normalised) {
   char text[64];
   std::snprintf(text, sizeof text, "SPVFD(%d, %.6f)", index, normalised);
-  return text;
-}
-
-std::string Spvfui(int index, double normalised) {
-  char text[96];
-  std::snprintf(text, sizeof text, R"({"msg":"SPVFUI","paramIdx":%d,"value":%.17g})", index, normalised);
   return text;
 }
 
