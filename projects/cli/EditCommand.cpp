@@ -100,10 +100,11 @@ int RunEdit(const EditOptions& options) {
                       {
                           .openEditor = [&] { return ui.Call([&] { return host.OpenEditor(); }); },
                           .pageLoaded = [&](std::uint64_t id) { ui.Post([&host, id] { host.PageLoaded(id); }); },
-                          .messages =
-                              [&](std::uint64_t id, std::vector<std::string> messages) {
-                                if (id == 0 || id != channel.Current()) return false;
-                                return ui.Post([&host, id, m = std::move(messages)] { host.Messages(id, m); });
+                          .messagesWaiting =
+                              [&] {
+                                ui.Post([&] {
+                                  for (auto& m : server.TakeMessages()) host.Messages(m.editor, {std::move(m.text)});
+                                });
                               },
                           .streamEnded = [&](std::uint64_t id) { ui.Post([&host, id] { host.StreamEnded(id); }); },
                       });

@@ -7,16 +7,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "projects/server/MessageInbox.h"
 #include "projects/server/PageChannel.h"
+#include "projects/server/PageGlue.h"
 
-namespace httplib {
-class Server;
-}
+struct MHD_Daemon;
 
 namespace brelvo {
 
@@ -26,16 +24,27 @@ struct EditorServerHandlers {
   std::function<std::string()> openEditor;
   // The page of editor `id` has loaded and opened its event stream.
   std::function<void(std::uint64_t id)> pageLoaded;
-  // Messages from the page of editor `id`, JSON texts in order; false when `id` is not the open editor.
-  std::function<bool(std::uint64_t id, std::vector<std::string> messages)> messages;
+  // Messages from the page arrived while none were waiting: take them on the UI thread (TakeMessages).
+  // A UI that polls anyway (an LV2 UI's idle call) may take them there instead.
+  std::function<void()> messagesWaiting;
   // The event stream of editor `id` ended: its page was closed or replaced.
   std::function<void(std::uint64_t id)> streamEnded;
 };
 
+// Each connection has a thread of its own, so a slow or idle client holds up nobody else; the
+// number of connections, their idle time, their header block and their body are all capped, and
+// a request is answered before its body is read unless its token, Host and Origin are right.
 class EditorServer {
  public:
+  static constexpr std::size_t kMaxHeaderBlock = 32 * 1024;  // a connection's memory: headers and buffers
+  static constexpr std::size_t kMaxWaitingMessages = 1 << 20;  // bytes, see MessageInbox::Cost
+  static constexpr unsigned kMaxConnections = 256;
+  static constexpr unsigned kIdleTimeoutSeconds = 3;
+
   EditorServer(PageChannel& channel, std::string token, EditorServerHandlers handlers);
   ~EditorServer();
+  EditorServer(const EditorServer&) = delete;
+  EditorServer& operator=(const EditorServer&) = delete;
 
   // Binds 127.0.0.1 at `port` (0: a free port the system picks) and starts serving. Returns the
   // port; throws std::runtime_error when it cannot listen there.
@@ -46,18 +55,21 @@ class EditorServer {
   // The address to open, token included.
   std::string Url() const;
 
-  // Whether a request with this Origin header (empty: none) and token may pass.
-  bool Allowed(const std::string& origin, const std::string& token) const;
+  // UI thread: the page messages waiting, oldest first (for the editor they name; check it is open).
+  std::vector<PageMessage> TakeMessages() { return inbox.Take(); }
 
  private:
-  void AddRoutes();
+  friend struct EditorServerRoutes;  // the request handling, in EditorServer.cpp
+
+  // Whether a request with these Host and Origin headers (null: none) and token may pass.
+  bool Allowed(const char* host, const char* origin, const char* token) const;
 
   PageChannel& channel;
   const std::string token;
   const EditorServerHandlers handlers;
-  std::unique_ptr<httplib::Server> server;
+  MessageInbox inbox{kMaxWaitingMessages};
+  MHD_Daemon* daemon = nullptr;
   int port = 0;
-  std::thread thread;
 };
 
 // A fresh random token: 128 bits from the system's random source, as 32 hex digits.

@@ -8,19 +8,27 @@ namespace brelvo {
 namespace {
 
 // Messages go out in order, batched one per line while a request is in flight, so a fast drag
-// never reorders them. Script calls are evaluated in the page's global scope, one event each.
+// never reorders them; a batch stays within the server's body limit, and one the server is too busy
+// to take (503) goes again shortly. Script calls are evaluated in the page's global scope, one event each.
 constexpr std::string_view kGlue = R"(<script>
 (() => {
   const query = "?token=@TOKEN@&editor=@EDITOR@";
+  const maxBatch = @MAXBATCH@;
   const waiting = [];
   let sending = false;
   function send() {
     if (sending || waiting.length === 0) return;
     sending = true;
+    let count = 0;
+    for (let size = 0; count < waiting.length && (count === 0 || size + waiting[count].length < maxBatch); ++count)
+      size += waiting[count].length + 1;
+    const batch = waiting.splice(0, count);
+    let again = 0;
     fetch("/messages" + query, { method: "POST", headers: { "Content-Type": "text/plain" },
-                                  body: waiting.splice(0).join("\n"), keepalive: true })
+                                  body: batch.join("\n"), keepalive: true })
+      .then((response) => { if (response.status === 503) { waiting.unshift(...batch); again = 100; } })
       .catch((error) => console.error("brelvozilk: message not delivered: " + error))
-      .finally(() => { sending = false; send(); });
+      .finally(() => { sending = false; if (again) setTimeout(send, again); else send(); });
   }
   window.IPlugSendMsg = (message) => { waiting.push(JSON.stringify(message)); send(); };
   window.addEventListener("load", () => {
@@ -52,8 +60,9 @@ std::size_t GluePosition(std::string_view html) {
 }  // namespace
 
 std::string InjectPageGlue(std::string_view html, std::string_view token, std::uint64_t editorId) {
-  const std::string glue = ReplaceAll(ReplaceAll(std::string(kGlue), "@TOKEN@", token), "@EDITOR@",
-                                      std::to_string(editorId));
+  std::string glue = ReplaceAll(std::string(kGlue), "@TOKEN@", token);
+  glue = ReplaceAll(std::move(glue), "@EDITOR@", std::to_string(editorId));
+  glue = ReplaceAll(std::move(glue), "@MAXBATCH@", std::to_string(kMaxMessageBody / 4));
   const std::size_t at = GluePosition(html);
   std::string page;
   page.reserve(html.size() + glue.size() + 1);

@@ -1,8 +1,6 @@
 #pragma once
 // The editor page's side of the conversation, played over HTTP as the glue in the browser plays it:
-// the page request, the event stream and the messages.
-
-#include <httplib.h>
+// the page request, the event stream and the messages, on the server tests' plain-socket client.
 
 #include <atomic>
 #include <cstdio>
@@ -15,8 +13,12 @@
 #include <vector>
 
 #include "lv2/UiHarness.h"
+#include "server/ServerFixture.h"
 
 namespace brelvo::lv2test {
+
+using test::Clock;
+using test::Connection;
 
 // The page's side of one editor: its address, its event stream and its messages.
 class FakePage {
@@ -27,38 +29,48 @@ class FakePage {
       throw std::runtime_error("not an editor address: " + url);
     port = std::stoi(m[1]);
     token = m[2];
-    client = std::make_unique<httplib::Client>("127.0.0.1", port);
-    client->set_read_timeout(10, 0);
   }
   ~FakePage() { Close(); }
 
-  // GET of the page; the glue in it names the editor.
-  int Load() {
-    const auto res = client->Get("/?token=" + token);
-    if (!res) return -1;
-    std::smatch m;
-    if (std::regex_search(res->body, m, std::regex(R"(editor=(\d+))"))) editor = m[1];
-    return res->status;
+  // GET of `target` with the page's headers; the status, and the reply in `reply` (head and all).
+  int Get(const std::string& target, const std::string& extraHeaders = {}, std::string* reply = nullptr) {
+    Connection c(port);
+    if (!c.connected) return -1;
+    c.Send("GET " + target + " HTTP/1.1\r\n" + Host() + extraHeaders + "Connection: close\r\n\r\n");
+    const int status = c.Status();
+    if (reply != nullptr) *reply = c.Read([](const std::string&) { return false; }, Clock::now() + std::chrono::seconds(10));
+    return status;
   }
 
-  // Opens the event stream, as the glue does once the page has loaded.
+  // GET of the page; the glue in it names the editor.
+  int Load() {
+    std::string page;
+    const int status = Get("/?token=" + token, {}, &page);
+    std::smatch m;
+    if (std::regex_search(page, m, std::regex(R"(editor=(\d+))"))) editor = m[1];
+    return status;
+  }
+
+  // Opens the event stream, as the glue does once the page has loaded. HTTP/1.0, so the events come
+  // unframed.
   void Listen() {
     stream = std::thread([this] {
-      httplib::Client events("127.0.0.1", port);
-      events.set_read_timeout(10, 0);
-      std::string partial;
-      events.Get("/events?token=" + token + "&editor=" + editor, [&](const char* data, std::size_t n) {
-        partial.append(data, n);
-        for (auto end = partial.find("\n\n"); end != std::string::npos; end = partial.find("\n\n")) {
-          const std::string event = partial.substr(0, end);
-          partial.erase(0, end + 2);
-          if (event.rfind("data: ", 0) == 0) {
-            std::lock_guard<std::mutex> lock(mutex);
-            scripts.push_back(event.substr(6));
-          }
-        }
-        return !closing;
-      });
+      Connection events(port);
+      events.Send("GET /events?token=" + token + "&editor=" + editor + " HTTP/1.0\r\n" + Host() + "\r\n");
+      std::size_t parsed = 0;
+      events.Read(
+          [&](const std::string& text) {
+            for (auto end = text.find("\n\n", parsed); end != std::string::npos; end = text.find("\n\n", parsed)) {
+              const auto start = text.rfind("data: ", end);
+              if (start != std::string::npos && start >= parsed) {
+                std::lock_guard<std::mutex> lock(mutex);
+                scripts.push_back(text.substr(start + 6, end - start - 6));
+              }
+              parsed = end + 2;
+            }
+            return closing.load();
+          },
+          Clock::now() + std::chrono::minutes(10));
     });
   }
 
@@ -69,8 +81,12 @@ class FakePage {
   }
 
   int Post(const std::string& body) {
-    const auto res = client->Post("/messages?token=" + token + "&editor=" + editor, body, "text/plain");
-    return res ? res->status : -1;
+    Connection c(port);
+    if (!c.connected) return -1;
+    c.Send("POST /messages?token=" + token + "&editor=" + editor + " HTTP/1.1\r\n" + Host() +
+           "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    return c.Status();
   }
 
   std::vector<std::string> Scripts() const {
@@ -89,9 +105,10 @@ class FakePage {
   int port = 0;
   std::string token;
   std::string editor;
-  std::unique_ptr<httplib::Client> client;
 
  private:
+  std::string Host() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+
   mutable std::mutex mutex;
   std::vector<std::string> scripts;
   std::atomic<bool> closing{false};

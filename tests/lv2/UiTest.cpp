@@ -161,8 +161,8 @@ TEST_F(UiTest, HideEndsTheServerAndShowStartsAFreshOne) {
   EXPECT_EQ(browser.Opened().size(), 1u);
 
   // Without the token, or with another page's origin, nothing is served.
-  EXPECT_EQ(page.client->Get("/")->status, 403);
-  EXPECT_EQ(page.client->Get("/?token=" + page.token, {{"Origin", "http://evil.example"}})->status, 403);
+  EXPECT_EQ(page.Get("/"), 403);
+  EXPECT_EQ(page.Get("/?token=" + page.token, "Origin: http://evil.example\r\n"), 403);
 
   page.Listen();
   // The mono variant's meters are its own ports.
@@ -171,7 +171,7 @@ TEST_F(UiTest, HideEndsTheServerAndShowStartsAFreshOne) {
 
   EXPECT_EQ(ui.Hide(), 0);
   page.Close();
-  EXPECT_FALSE(page.client->Get("/?token=" + page.token)) << "the server has stopped";
+  EXPECT_EQ(page.Get("/?token=" + page.token), -1) << "the server has stopped";
   EXPECT_FALSE(ui.Closed()) << "hidden by the host, not closed by the page";
 
   const std::string second = ShowAndGetUrl(ui);

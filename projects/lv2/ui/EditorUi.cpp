@@ -1,7 +1,5 @@
 #include "projects/lv2/ui/EditorUi.h"
 
-#include <signal.h>
-
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -17,22 +15,6 @@ namespace {
 
 // How long a page request waits for the host's next idle before it is turned away.
 constexpr std::chrono::milliseconds kOpenTimeout{5000};
-
-// The server's threads inherit the mask of the thread that starts them: with SIGPIPE blocked there,
-// a page that went away is a failed write, never a signal that ends the host.
-class SigpipeBlocked {
- public:
-  SigpipeBlocked() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, &old);
-  }
-  ~SigpipeBlocked() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-
- private:
-  sigset_t old;
-};
 
 }  // namespace
 
@@ -102,14 +84,7 @@ int EditorUi::Show() {
                 if (id == session->openEditor) glue.OnPageLoaded();
               });
             },
-        .messages =
-            [this](std::uint64_t id, std::vector<std::string> messages) {
-              if (id == 0 || id != session->channel.Current()) return false;
-              return session->tasks.Post([this, id, m = std::move(messages)] {
-                if (id != session->openEditor) return;
-                for (const auto& message : m) glue.OnMessageFromPage(message);
-              });
-            },
+        .messagesWaiting = [] {},  // idle takes them
         .streamEnded =
             [this](std::uint64_t id) {
               session->tasks.Post([this, id] {
@@ -119,10 +94,7 @@ int EditorUi::Show() {
               });
             },
     });
-    {
-      SigpipeBlocked blocked;
-      session->server.Listen(0);
-    }
+    session->server.Listen(0);
     std::string error;
     if (!session->browser.Open(session->server.Url(), error))
       std::cerr << "BrelvoZilk UI: " << error << "; open " << session->server.Url() << " yourself" << std::endl;
@@ -141,7 +113,11 @@ int EditorUi::Hide() {
 }
 
 int EditorUi::Idle() {
-  if (session) session->tasks.RunPending();
+  if (session) {
+    session->tasks.RunPending();
+    for (const PageMessage& m : session->server.TakeMessages())
+      if (m.editor == session->openEditor && m.editor != 0) glue.OnMessageFromPage(m.text);
+  }
   ApplyHostChanges();
   WriteChanges();
   if (closedByPage) {
