@@ -18,11 +18,6 @@ constexpr std::chrono::milliseconds kOpenTimeout{5000};
 
 }  // namespace
 
-void PortMirror::SendMeterLevels() {
-  SendControlValueToPage(kCtrlTagInputMeter, levels[0]);
-  SendControlValueToPage(kCtrlTagOutputMeter, levels[1]);
-}
-
 // One showing of the editor: its token, server and browser. Members end in reverse order.
 struct EditorUi::Session {
   explicit Session(EditorServerHandlers handlers)
@@ -36,15 +31,20 @@ struct EditorUi::Session {
 };
 
 EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_)
-    : channels(channels_), write(write_), controller(controller_), profile(mirror, HostFormat::Vst3), glue(mirror) {
+    : channels(channels_),
+      write(write_),
+      controller(controller_),
+      mirror(CreatePluginInstance({"LV2 UI"})),
+      profile(*mirror, HostFormat::Vst3),
+      glue(*mirror) {
   profile.Initialise();
-  for (int i = 0; i < kNumControlPorts; ++i) hostValues[i] = static_cast<float>(mirror.GetParam(i).Value());
-  mirror.SetHostCallbacks(this);
+  for (int i = 0; i < kNumControlPorts; ++i) hostValues[i] = static_cast<float>(mirror->GetParam(i).Value());
+  mirror->SetHostCallbacks(this);
 }
 
 EditorUi::~EditorUi() {
   Hide();
-  mirror.SetHostCallbacks(nullptr);
+  mirror->SetHostCallbacks(nullptr);
 }
 
 void EditorUi::PortEvent(std::uint32_t port, float value) {
@@ -53,9 +53,9 @@ void EditorUi::PortEvent(std::uint32_t port, float value) {
     hostValues[port] = value;
     pendingHost[port] = value;  // applied at idle, switches first, as the plug-in applies a cycle
   } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
-    mirror.SetMeterLevel(kCtrlTagInputMeter, value);
+    levels[kCtrlTagInputMeter] = value;
   } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
-    mirror.SetMeterLevel(kCtrlTagOutputMeter, value);
+    levels[kCtrlTagOutputMeter] = value;
   }
 }
 
@@ -126,9 +126,12 @@ int EditorUi::Idle() {
   }
   if (session && session->openEditor != 0) {
     // The page's own pace: queued values and the meters every tick, however often the host idles.
+    // The meters are the plug-in's, as its meter ports report them.
     const auto now = std::chrono::steady_clock::now();
     if (now >= nextTick) {
-      glue.OnIdleTick();
+      mirror->SendQueuedParamValuesToPage();
+      mirror->SendControlValueToPage(kCtrlTagInputMeter, levels[kCtrlTagInputMeter]);
+      mirror->SendControlValueToPage(kCtrlTagOutputMeter, levels[kCtrlTagOutputMeter]);
       nextTick += WebViewGlue::kIdleTickInterval;
       if (nextTick < now) nextTick = now + WebViewGlue::kIdleTickInterval;
     }
@@ -139,12 +142,12 @@ int EditorUi::Idle() {
 void EditorUi::OpenEditor() {
   if (session->openEditor != 0) CloseEditor();  // a reloaded or second page takes over
   session->openEditor = session->channel.Begin();
-  mirror.AttachWebView(session->channel);  // the page loads into the channel
+  mirror->AttachWebView(session->channel);  // the page loads into the channel
 }
 
 void EditorUi::CloseEditor() {
   session->channel.End();
-  mirror.DetachWebView();
+  mirror->DetachWebView();
   session->openEditor = 0;
 }
 
@@ -164,7 +167,7 @@ void EditorUi::ApplyHostChanges() {
     const float value = *pending;
     pending.reset();
     // An echo of what the mirror holds already changes nothing and links nothing.
-    if (value == static_cast<float>(mirror.GetParam(i).Value())) continue;
+    if (value == static_cast<float>(mirror->GetParam(i).Value())) continue;
     profile.SetParamValueFromHost(i, value);  // links run as in the plug-in; the page hears at the tick
   }
 }
@@ -173,7 +176,7 @@ void EditorUi::WriteChanges() {
   if (toWrite.none()) return;
   for (int i = 0; i < kNumControlPorts; ++i) {
     if (!toWrite.test(static_cast<std::size_t>(i))) continue;
-    const float value = static_cast<float>(mirror.GetParam(i).Value());
+    const float value = static_cast<float>(mirror->GetParam(i).Value());
     if (value == hostValues[i]) continue;
     hostValues[i] = value;
     write(controller, static_cast<std::uint32_t>(i), sizeof(float), 0, &value);

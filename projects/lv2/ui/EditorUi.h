@@ -1,6 +1,6 @@
 #pragma once
 // The LV2 UI: shows the editor page in the user's browser, served by the editor server exactly as
-// `brelvozilk edit` serves it, and wires it to the host's ports. A parameter-only BrelvoZilk mirrors
+// `brelvozilk edit` serves it, and wires it to the host's ports. A BrelvoZilk that processes no audio mirrors
 // the ports, so the page gets the plug-in's own descriptions, normalised values and links; what the
 // page and the links change is written to the host, which records, automates and shows it.
 // Every operation runs on the host's UI thread.
@@ -22,19 +22,6 @@
 #include "projects/lv2/Lv2Layout.h"
 
 namespace brelvo::lv2 {
-
-// The plug-in's parameters, links and editor messages without audio: its meters show the levels the
-// plug-in reports through its meter ports.
-class PortMirror final : public BrelvoZilk {
- public:
-  PortMirror() : BrelvoZilk({"LV2 UI"}) {}
-  // The level a meter port reported, by the page meter's control tag (0 input, 1 output).
-  void SetMeterLevel(int controlTag, double level) { levels[static_cast<std::size_t>(controlTag)] = level; }
-  void SendMeterLevels() override;
-
- private:
-  std::array<double, 2> levels{kMeterFloor, kMeterFloor};
-};
 
 class EditorUi : public HostCallbacks {
  public:
@@ -71,9 +58,12 @@ class EditorUi : public HostCallbacks {
   const int channels;
   const LV2UI_Write_Function write;
   const LV2UI_Controller controller;
-  PortMirror mirror;
+  // The plug-in, for its parameters, links and editor messages; it processes no audio.
+  std::unique_ptr<BrelvoZilk> mirror;
   HostProfile profile;
   WebViewGlue glue;
+  // The meter ports' last levels, by the page meter's control tag (0 input, 1 output).
+  std::array<double, 2> levels{kMeterFloor, kMeterFloor};
 
   // Port values as the host last knew them: written values are not written again, and port events
   // that only echo a value change nothing.
