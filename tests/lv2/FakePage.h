@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -24,11 +24,12 @@ using test::Connection;
 class FakePage {
  public:
   explicit FakePage(const std::string& url) {
-    std::smatch m;
-    if (!std::regex_match(url, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))")))
+    char tokenText[33] = {};
+    int end = 0;
+    if (std::sscanf(url.c_str(), "http://127.0.0.1:%d/?token=%32[0-9a-f]%n", &port, tokenText, &end) != 2 ||
+        static_cast<std::size_t>(end) != url.size() || std::strlen(tokenText) != 32)
       throw std::runtime_error("not an editor address: " + url);
-    port = std::stoi(m[1]);
-    token = m[2];
+    token = tokenText;
   }
   ~FakePage() { Close(); }
 
@@ -46,8 +47,8 @@ class FakePage {
   int Load() {
     std::string page;
     const int status = Get("/?token=" + token, {}, &page);
-    std::smatch m;
-    if (std::regex_search(page, m, std::regex(R"(editor=(\d+))"))) editor = m[1];
+    if (const auto at = page.find("editor="); at != std::string::npos)
+      editor = page.substr(at + 7, page.find_first_not_of("0123456789", at + 7) - at - 7);
     return status;
   }
 

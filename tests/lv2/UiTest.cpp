@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <mutex>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "lv2/FakePage.h"
 #include "lv2/LilvHost.h"
 #include "lv2/UiHarness.h"
+#include "plugin/EditorBridge.h"
 #include "plugin/Params.h"
 #include "projects/lv2/Lv2Layout.h"
 
@@ -68,17 +69,23 @@ TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges) {
   EXPECT_EQ(scripts[kNumParams + kInputGain], "SPVFD(11, 0.700000)");
   EXPECT_EQ(scripts[kNumParams + kOutputGain], "SPVFD(15, 0.300000)");
   EXPECT_EQ(scripts[kNumParams + kPreEmphasisFreq], Spvfd(kPreEmphasisFreq, FrequencyPosition(3500)));
-  std::smatch info;
-  ASSERT_TRUE(std::regex_match(scripts[2 * kNumParams], info, std::regex(R"re(SAMFD\(-2, (\d+), "([^"]*)"\))re")))
-      << scripts[2 * kNumParams];
-  const auto bytes = Base64Decode(info[2].str());
+  // SAMFD(-2, size, "base64"): the information record.
+  const std::string& samfd = scripts[2 * kNumParams];
+  const std::string prefix = "SAMFD(-2, ";
+  ASSERT_EQ(samfd.rfind(prefix, 0), 0u) << samfd;
+  const auto quote = samfd.find(", \"");
+  ASSERT_NE(quote, std::string::npos) << samfd;
+  ASSERT_EQ(samfd.substr(samfd.size() - 2), "\")") << samfd;
+  const auto bytes = Base64Decode(samfd.substr(quote + 3, samfd.size() - quote - 5));
   ASSERT_TRUE(bytes);
   const std::string record(bytes->begin(), bytes->end());
-  EXPECT_EQ(std::stoul(info[1]), record.size());
-  EXPECT_TRUE(std::regex_match(record, std::regex(R"(\{"buildDate":"[A-Z][a-z]{2} \d{1,2} \d{4}","copyright":"[^"]+",)"
-                                                  R"("height":600,"manufacturer":"Brelvo","name":"BrelvoZilk",)"
-                                                  R"("version":"1\.0\.3","width":800\})")))
-      << record;
+  EXPECT_EQ(samfd.substr(prefix.size(), quote - prefix.size()), std::to_string(record.size()));
+  char month[4] = {};
+  int day = 0, year = 0, end = 0;
+  ASSERT_EQ(std::sscanf(record.c_str(), "{\"buildDate\":\"%3[A-Za-z] %d %d\"%n", month, &day, &year, &end), 3) << record;
+  EXPECT_EQ(record.substr(static_cast<std::size_t>(end)),
+            ",\"copyright\":\"" + std::string(kCopyright) +
+                "\",\"height\":600,\"manufacturer\":\"Brelvo\",\"name\":\"BrelvoZilk\",\"version\":\"1.0.3\",\"width\":800}");
 
   // The meter ports become the page's meters, tags 0 and 1, in dB.
   EXPECT_TRUE(page.WaitFor("SCVFD(0, -120.000000)"));
