@@ -35,7 +35,7 @@ class Lv2Instance {
   void Run(std::uint32_t nFrames) noexcept;
   // Host thread, after a state restore (never during Run): the host has set, or will set, the control
   // ports to the values it saved with the state, so the next cycle makes the plug-in take every port
-  // value that differs from what it holds.
+  // value that differs from what it holds, but for a value a link sets.
   void FollowPortsAfterRestore() noexcept { followPorts.store(true, std::memory_order_release); }
 
   BrelvoZilk& Plugin() { return *plugin; }
