@@ -177,6 +177,36 @@ describe('brelvozilk edit in Chromium', () => {
     assert.equal(saved['Link I/O gain'], 1);
   });
 
+  test('a batch the server is too busy for goes again, and no batch outgrows the server\'s limit', async () => {
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    const sizes = [];
+    let refused = false;
+    await page.route('**/messages?*', async (route) => {
+      const body = route.request().postData() ?? '';
+      sizes.push(Buffer.byteLength(body));
+      if (!refused && body.includes('"paramIdx":11,"value":0.35')) {
+        refused = true;
+        await route.fulfill({ status: 503, headers: { 'Retry-After': '1' }, body: '' });
+      } else {
+        await route.continue();
+      }
+    });
+    await page.goto(url);
+    await page.waitForFunction(() => document.getElementById('preemph-freq').value === '3500');
+
+    // 3000 messages the plug-in ignores (about 200 kB), then an input gain of -4.5 dB, all at once.
+    await page.evaluate(() => {
+      for (let i = 0; i < 3000; ++i) SAMFUI(100000 + i, -1, 'ignored');
+      SPVFUI(11, 0.35);
+    });
+    // The batch with the gain was refused once and went again: linked, the output gain follows.
+    await page.waitForFunction(() => document.getElementById('output-gain-val').value === '4.5');
+    assert.ok(refused);
+    assert.ok(sizes.length >= 5, `${sizes.length} requests`);
+    assert.ok(Math.max(...sizes) <= 64 * 1024, `largest batch ${Math.max(...sizes)} bytes`);
+    await page.close();
+  });
+
   test('Ctrl-C saves the state and ends the command', async () => {
     const before = edit.lines.filter((line) => line.startsWith('state saved')).length;
     edit.child.kill('SIGINT');
