@@ -28,6 +28,7 @@ void HostProfile::SetParamFromHost(int index, double normalised, int sampleOffse
 void HostProfile::SetParamValueFromHost(int index, double value, int sampleOffset) {
   if (index < 0 || index >= plugin.NParams()) return;
   plugin.GetParam(index).Set(value);
+  plugin.QueueParamValueForPage(index);
   plugin.ApplyParamChange(index, kSourceHost, sampleOffset);
 }
 

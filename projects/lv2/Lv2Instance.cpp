@@ -28,17 +28,6 @@ double CheckedRate(double rate) {
   return rate;
 }
 
-// Switches first (the two links and every on/off), then values, each group in index order: one cycle
-// that turns a link off and moves a gain moves that gain alone.
-constexpr std::array<int, kNumControlPorts> kControlOrder = [] {
-  std::array<int, kNumControlPorts> order{};
-  std::size_t n = 0;
-  for (const bool switches : {true, false})
-    for (int i = 0; i < kNumControlPorts; ++i)
-      if ((kParamTable[static_cast<std::size_t>(i)].kind == ParamKind::Switch) == switches) order[n++] = i;
-  return order;
-}();
-
 }  // namespace
 
 Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& features_)

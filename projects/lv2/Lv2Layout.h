@@ -11,6 +11,10 @@ namespace brelvo::lv2 {
 inline constexpr std::string_view kBundleName = "BrelvoZilk.lv2";
 inline constexpr std::string_view kBinaryName = "BrelvoZilk.so";
 inline constexpr std::string_view kPluginTtlName = "BrelvoZilk.ttl";
+inline constexpr std::string_view kUiBinaryName = "BrelvoZilk_ui.so";
+
+// The editor UI, shared by both variants: the page in the user's browser (show and idle interfaces).
+inline constexpr const char* kUiUri = "urn:brelvo:BrelvoZilk:ui";
 
 // The key under which the state extension stores the state chunk.
 inline constexpr const char* kStateKeyUri = "urn:brelvo:BrelvoZilk:state";
@@ -39,6 +43,17 @@ constexpr int InputLevelPort(int channels) { return kFirstAudioPort + 2 * channe
 constexpr int OutputLevelPort(int channels) { return InputLevelPort(channels) + 1; }
 constexpr int EnabledPort(int channels) { return InputLevelPort(channels) + 2; }
 constexpr int NumPorts(int channels) { return EnabledPort(channels) + 1; }
+
+// Switches first (the two links and every on/off), then values, each group in index order: one cycle
+// that turns a link off and moves a gain moves that gain alone.
+inline constexpr std::array<int, kNumControlPorts> kControlOrder = [] {
+  std::array<int, kNumControlPorts> order{};
+  std::size_t n = 0;
+  for (const bool switches : {true, false})
+    for (int i = 0; i < kNumControlPorts; ++i)
+      if ((kParamTable[static_cast<std::size_t>(i)].kind == ParamKind::Switch) == switches) order[n++] = i;
+  return order;
+}();
 
 // Top of the meter levels' range in dBFS (the bottom is the meters' floor): room above full scale
 // for hot signals.

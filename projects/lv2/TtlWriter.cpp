@@ -27,12 +27,16 @@ constexpr std::string_view kPrefixes =
     "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // The maker publishes no licence text; hosts show this resource as the licence.
 constexpr std::string_view kLicenseUri = "urn:brelvo:license:proprietary";
 constexpr std::string_view kProjectUri = "urn:brelvo:BrelvoZilk";
+// The meter ports, which the UI asks to hear.
+constexpr std::string_view kInputLevelSymbol = "input_level";
+constexpr std::string_view kOutputLevelSymbol = "output_level";
 constexpr std::string_view kGroupUriPrefix = "urn:brelvo:BrelvoZilk:group:";
 
 constexpr std::string_view kPluginComment =
@@ -181,12 +185,12 @@ std::vector<PlainPort> PlainPorts(int channels) {
     ports.push_back({"lv2:OutputPort , lv2:AudioPort", AudioOutPort(channels, c), names.outSymbol, names.outName,
                      channels == 1 ? "Audio output." : c == 0 ? "Left audio output." : "Right audio output."});
   }
-  ports.push_back({"lv2:OutputPort , lv2:ControlPort", InputLevelPort(channels), "input_level", "Input Level",
+  ports.push_back({"lv2:OutputPort , lv2:ControlPort", InputLevelPort(channels), kInputLevelSymbol, "Input Level",
                    channels == 1 ? "Peak level of the analog input stage in dBFS, as the input meter shows it."
                                  : "Peak level of the analog input stage in dBFS, as the input meter shows it "
                                    "(right channel).",
                    kSectionInputStage, LevelPortProperties()});
-  ports.push_back({"lv2:OutputPort , lv2:ControlPort", OutputLevelPort(channels), "output_level", "Output Level",
+  ports.push_back({"lv2:OutputPort , lv2:ControlPort", OutputLevelPort(channels), kOutputLevelSymbol, "Output Level",
                    channels == 1 ? "Peak level of the analog output stage in dBFS, as the output meter shows it."
                                  : "Peak level of the analog output stage in dBFS, as the output meter shows it "
                                    "(right channel).",
@@ -226,6 +230,7 @@ void AppendPlugin(std::string& out, const Variant& variant, const std::array<std
   out += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
   out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
   out += "    lv2:extensionData state:interface ;\n";
+  Add(out, "    ui:ui <", kUiUri, "> ;\n");
   out += "    lv2:port\n";
   for (int i = 0; i < kNumParams; ++i) {
     AppendControlPort(out, i, kParamTable[static_cast<std::size_t>(i)], symbols[static_cast<std::size_t>(i)]);
@@ -271,6 +276,10 @@ std::string ManifestTtl() {
     Add(out, "    lv2:binary <", kBinaryName, "> ;\n");
     Add(out, "    rdfs:seeAlso <", kPluginTtlName, "> .\n\n");
   }
+  Add(out, "<", kUiUri, ">\n");
+  out += "    a ui:UI ;\n";
+  Add(out, "    ui:binary <", kUiBinaryName, "> ;\n");
+  Add(out, "    rdfs:seeAlso <", kPluginTtlName, "> .\n\n");
   return out;
 }
 
@@ -284,6 +293,26 @@ void AppendProject(std::string& out) {
   Add(out, "    doap:license <", kLicenseUri, "> ;\n");
   Add(out, "    doap:maintainer [ a foaf:Organization ; foaf:name ", Literal(kMakerName), " ] ;\n");
   Add(out, "    doap:release [ doap:revision ", Literal(kVersionString), " ] .\n\n");
+}
+
+// The editor UI: no toolkit window of its own, so any host that can drive the show and idle
+// interfaces opens it. It hears the meter ports besides the controls.
+void AppendUi(std::string& out) {
+  Add(out, "<", kUiUri, ">\n");
+  out += "    a ui:UI ;\n";
+  out += "    rdfs:comment \"Opens the editor page in the web browser, wired to the plug-in's ports.\" ;\n";
+  out += "    lv2:extensionData ui:showInterface , ui:idleInterface ;\n";
+  out += "    lv2:requiredFeature ui:idleInterface ;\n";
+  out += "    ui:portNotification";
+  bool first = true;
+  for (const Variant& variant : kVariants) {
+    for (const std::string_view symbol : {kInputLevelSymbol, kOutputLevelSymbol}) {
+      out += first ? " " : " ,\n        ";
+      first = false;
+      Add(out, "[ ui:plugin <", variant.uri, "> ; lv2:symbol ", Literal(symbol), " ; ui:protocol ui:floatProtocol ]");
+    }
+  }
+  out += " .\n\n";
 }
 
 }  // namespace
@@ -302,6 +331,7 @@ std::string PluginTtl() {
   AppendProject(out);
   AppendGroups(out);
   for (const Variant& variant : kVariants) AppendPlugin(out, variant, symbols);
+  AppendUi(out);
   return out;
 }
 

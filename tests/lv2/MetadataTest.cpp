@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/Param.h"
@@ -45,22 +46,28 @@ TEST(Metadata, InstallPutsAWorkingBundleInTheChosenFolder) {
   const ToolResult listed = RunTool("LV2_PATH='" + dir + "' lv2ls");
   EXPECT_EQ(listed.output, std::string(kMonoUri) + "\n" + kStereoUri + "\n") << "installed into " << dir;
   const ToolResult files = RunTool("ls '" + dir + "/BrelvoZilk.lv2'");
-  EXPECT_EQ(files.output, "BrelvoZilk.so\nBrelvoZilk.ttl\nmanifest.ttl\n");
+  EXPECT_EQ(files.output, "BrelvoZilk.so\nBrelvoZilk.ttl\nBrelvoZilk_ui.so\nmanifest.ttl\n");
   RunTool("rm -rf '" + stage + "'");
 }
 
-TEST(Metadata, SharedObjectExportsOnlyTheDescriptor) {
-  const ToolResult r = RunTool("nm -D --defined-only " + kBundle + "/BrelvoZilk.so");
-  ASSERT_EQ(r.exitCode, 0) << r.output;
-  std::istringstream lines(r.output);
-  std::vector<std::string> symbols;
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    fields >> address >> type >> name;
-    if (!name.empty()) symbols.push_back(type + " " + name);
+TEST(Metadata, SharedObjectsExportOnlyTheirDescriptor) {
+  const std::pair<const char*, const char*> objects[] = {
+      {"BrelvoZilk.so", "T lv2_descriptor"},
+      {"BrelvoZilk_ui.so", "T lv2ui_descriptor"},
+  };
+  for (const auto& [file, descriptor] : objects) {
+    const ToolResult r = RunTool("nm -D --defined-only " + kBundle + "/" + file);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream lines(r.output);
+    std::vector<std::string> symbols;
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string address, type, name;
+      fields >> address >> type >> name;
+      if (!name.empty()) symbols.push_back(type + " " + name);
+    }
+    EXPECT_EQ(symbols, std::vector<std::string>{descriptor}) << file << ":\n" << r.output;
   }
-  EXPECT_EQ(symbols, std::vector<std::string>{"T lv2_descriptor"}) << r.output;
 }
 
 // One "Port N:" block of lv2info's output.

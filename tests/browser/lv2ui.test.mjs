@@ -1,0 +1,132 @@
+// End to end: the LV2 editor UI, loaded through its descriptor by a small host, shown, and the page it
+// serves driven in Chromium: values and meters from the host's ports, page changes and their links
+// written to the host, and the UI closing when the page does. A fake xdg-open hands the address over.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+import { buildDir, launchBrowser, screenshotDir } from './editor.mjs';
+
+const host = join(buildDir, 'tests/lv2/brelvo_lv2_uihost');
+// Stereo port indices: 26 controls, latency, two inputs and two outputs, then the two meter levels.
+const inputLevelPort = 31;
+const outputLevelPort = 32;
+
+// The host running, with every line it printed; waitFor resolves at the first line matching.
+function startHost(folder) {
+  if (!existsSync(host)) throw new Error(`${host} is missing: build the release preset first`);
+  const env = { ...process.env, PATH: `${folder}:${process.env.PATH}`, LV2_PATH: `${join(buildDir, 'lv2')}:/usr/lib/lv2` };
+  const child = spawn(host, ['urn:brelvo:BrelvoZilk:stereo'], { stdio: ['pipe', 'pipe', 'pipe'], env });
+  const lines = [];
+  const waiters = [];
+  const take = (line) => {
+    lines.push(line);
+    for (const w of waiters.splice(0)) {
+      if (w.pattern.test(line)) w.resolve(line);
+      else waiters.push(w);
+    }
+  };
+  createInterface({ input: child.stdout }).on('line', take);
+  createInterface({ input: child.stderr }).on('line', (line) => take(`stderr: ${line}`));
+  return {
+    child, lines,
+    send(line) { child.stdin.write(`${line}\n`); },
+    waitFor(pattern, ms = 10000) {
+      const seen = lines.find((line) => pattern.test(line));
+      if (seen) return Promise.resolve(seen);
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`no line ${pattern} within ${ms} ms:\n${lines.join('\n')}`)), ms);
+        waiters.push({ pattern, resolve: (line) => { clearTimeout(timer); resolve(line); } });
+      });
+    },
+  };
+}
+
+// Polls `condition` every 10 ms for up to 10 s.
+async function until(condition, describe) {
+  for (const end = Date.now() + 10000; !condition();) {
+    if (Date.now() > end) throw new Error(`timed out: ${describe()}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+const writes = (lines, port) => lines.filter((l) => l.startsWith(`write ${port} `)).map((l) => Number(l.split(' ')[2]));
+
+describe('the LV2 editor UI in Chromium', () => {
+  let browser;
+  let ui;
+  let folder;
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'brelvozilk-lv2ui-'));
+    // Stands in for the user's browser: prints the address the launcher's forwarding page names.
+    const script = join(folder, 'xdg-open');
+    writeFileSync(script, `#!/bin/sh\nsed -n 's/.*location.replace("\\(.*\\)").*/opened: \\1/p' "$1"\n`);
+    chmodSync(script, 0o700);
+    ui = startHost(folder);
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    if (ui && ui.child.exitCode === null) ui.child.kill('SIGKILL');
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('the page follows the host, writes to it, and closing it closes the UI', async () => {
+    await ui.waitFor(/^shown$/);
+    const url = (await ui.waitFor(/^opened: http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}$/)).slice('opened: '.length);
+
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    await page.goto(url);
+
+    // Descriptions and values as the plug-in declares them, the About box from the information record.
+    await page.waitForFunction(() => document.getElementById('preemph-freq').value === '3500');
+    assert.equal(await page.inputValue('#input-gain-val'), '0');
+    assert.equal(await page.isChecked('#gain-compensation'), true, 'Link I/O on');
+    const about = await page.locator('#aboutModal .modal-body').textContent();
+    assert.match(about, /Version 1\.0\.3/);
+
+    // The meter ports light the meters.
+    ui.send(`port ${inputLevelPort} -6`);
+    ui.send(`port ${outputLevelPort} -3`);
+    await page.waitForFunction(() => document.querySelectorAll('#meter-in td.meter-on').length > 0);
+    await page.waitForFunction(() => document.querySelectorAll('#meter-out td.meter-on').length > 0);
+
+    // A host change moves the page, and the link moves the output gain there and on the host.
+    ui.send('port 11 -6');
+    await page.waitForFunction(() => document.getElementById('input-gain-val').value === '-6');
+    await page.waitForFunction(() => document.getElementById('output-gain-val').value === '6');
+    await ui.waitFor(/^write 15 6$/);
+
+    // Dragging the input gain up: the host gets it and the linked output gain.
+    const knob = await page.locator('#input-gain').boundingBox();
+    const x = knob.x + knob.width / 2;
+    const y = knob.y + knob.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x, y - knob.height, { steps: 8 });
+    await page.mouse.up();
+    const gain = Number(await page.inputValue('#input-gain-val'));
+    assert.ok(gain > -6, `input gain ${gain} dB after the drag`);
+    // The page shows the gain rounded to its 0.1 dB step; the host gets the value itself.
+    const near = (a, b) => Math.abs(a - b) < 0.05 + 1e-6;
+    await until(() => near(writes(ui.lines, 11).at(-1), gain) && near(writes(ui.lines, 15).at(-1), -gain),
+      () => `host input/output gain ${writes(ui.lines, 11).at(-1)}/${writes(ui.lines, 15).at(-1)}, page ${gain}`);
+    await page.waitForFunction((g) => Math.abs(Number(document.getElementById('output-gain-val').value) + g) < 0.1 + 1e-9, gain);
+
+    const file = join(await screenshotDir(), 'lv2-ui-stereo.png');
+    await page.screenshot({ path: file });
+
+    assert.deepEqual(errors, [], 'no script errors in the page');
+    await page.close();
+    await ui.waitFor(/^closed$/);
+    assert.ok(!ui.lines.some((line) => line.startsWith('stderr:')), ui.lines.join('\n'));
+    ui.child.stdin.end();
+  });
+});
