@@ -156,7 +156,8 @@ private:
             const Biquad* stages = live->getStages();
             const int numStages = live->getNumStages();
             const double w = m_fadeLeft > 0 ? fadeWeight() : 1.0;
-            const int fadeStages = m_fadeNumStages < DesignClass::kMaxStages ? m_fadeNumStages : DesignClass::kMaxStages;
+            const int fadeStages =
+                m_fadeNumStages < DesignClass::kMaxStages ? m_fadeNumStages : DesignClass::kMaxStages;
             for (int c = numChannels - 1; c >= 0; --c) {
                 Sample& sample = channels[c][s];
                 const double x = static_cast<double>(sample);

@@ -119,8 +119,8 @@ Worst StepControl(const Control& control, const Run& run) {
       const double excess = FactorToDb(peak / std::max(steady[a], steady[b]));
       if (excess > worst.excessDb) {
         char text[200];
-        std::snprintf(text, sizeof text, "%s at %g Hz, oversampling %d, %s: %g -> %g peaks at %.3f, steady %.3f and %.3f",
-                      control.name, run.rate, run.oversampling, Name(run.input), control.values[a], control.values[b],
+        std::snprintf(text, sizeof text,
+                      "%s at %g Hz, oversampling %d, %s: %g -> %g peaks at %.3f, steady %.3f and %.3f", control.name, run.rate, run.oversampling, Name(run.input), control.values[a], control.values[b],
                       peak, steady[a], steady[b]);
         worst = {excess, text};
       }
