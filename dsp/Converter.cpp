@@ -75,6 +75,20 @@ void converter::startFade(double c) noexcept
     fadeLeft = fadeLength;
 }
 
+void converter::reset() noexcept
+{
+    for (AntiAliasFilter& f : antiAliasFilters)
+        f.clear();
+    // Nothing heard is left to fade from: a cut-off still waiting is designed at once.
+    fadeLeft = 0;
+    antiAliasRan = false;
+    if (cutoffWaiting) {
+        cutoffWaiting = false;
+        applyCutoff(waitingCutoff);
+    }
+    resampler.reset();
+}
+
 void converter::antiAlias(double* x, int n) noexcept
 {
     if (n > 0)
