@@ -2,10 +2,20 @@
 
 #include "dsp/Quantiser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 namespace brelvo {
+
+namespace {
+
+bool IsUsableCutoff(double c) noexcept { return c > 0.0 && c < 0.5; }
+
+// NaN counts as equal to NaN, so a NaN cut-off does not fade again and again.
+bool SameCutoff(double a, double b) noexcept { return a == b || (a != a && b != b); }
+
+} // namespace
 
 converter::converter(bool noiseOnAtStart) noexcept
     : noiseOn(noiseOnAtStart)
@@ -14,36 +24,124 @@ converter::converter(bool noiseOnAtStart) noexcept
 
 void converter::setRates(int host, int target) noexcept
 {
-    cutoff = 0.5 * static_cast<double>(target) / static_cast<double>(host);
-    antiAliasUsable = cutoff > 0.0 && cutoff < 0.5;
-    if (antiAliasUsable) {
-        DspOld::FilterSpec spec{};
-        spec.order = 6;
-        spec.sampleRate = 1.0;
-        spec.cutoffFrequency = cutoff;
-        // Keeps the running state: a rate change continues from the current samples.
-        antiAliasFilter.setup(spec);
+    rate = host;
+    const double c = 0.5 * static_cast<double>(target) / static_cast<double>(host);
+    if (fadeLeft > 0) {
+        // The filter faded from is still heard: the new cut-off waits for the fade to end.
+        cutoffWaiting = true;
+        waitingCutoff = c;
+    } else {
+        applyCutoff(c);
     }
     resampler.setStep(static_cast<double>(host) / static_cast<double>(target));
 }
 
+void converter::applyCutoff(double c) noexcept
+{
+    // Before the filter has run its state is silent, and the same cut-off or a pass-through on
+    // both sides leaves nothing to fade.
+    if (antiAliasRan && !SameCutoff(c, cutoff) && (IsUsableCutoff(c) || antiAliasUsable)) {
+        startFade(c);
+        return;
+    }
+    cutoff = c;
+    antiAliasUsable = IsUsableCutoff(c);
+    // Keeps the running state.
+    if (antiAliasUsable)
+        designFilter(filter(), c);
+}
+
+void converter::designFilter(AntiAliasFilter& f, double c) noexcept
+{
+    DspOld::FilterSpec spec{};
+    spec.order = 6;
+    spec.sampleRate = 1.0;
+    spec.cutoffFrequency = c;
+    f.setup(spec);
+}
+
+void converter::startFade(double c) noexcept
+{
+    fadeFromUsable = antiAliasUsable;
+    active = 1 - active;
+    cutoff = c;
+    antiAliasUsable = IsUsableCutoff(c);
+    if (antiAliasUsable) {
+        designFilter(filter(), c);
+        filter().clear();
+    }
+    const double samples = kFadeSeconds * rate;
+    fadeLength = samples >= 1 ? static_cast<int>(samples < 1e6 ? samples : 1e6) : 1;
+    fadeLeft = fadeLength;
+}
+
 void converter::reset() noexcept
 {
-    antiAliasFilter.clear();
+    for (AntiAliasFilter& f : antiAliasFilters)
+        f.clear();
+    // Nothing heard is left to fade from: a cut-off still waiting is designed at once.
+    fadeLeft = 0;
+    antiAliasRan = false;
+    if (cutoffWaiting) {
+        cutoffWaiting = false;
+        applyCutoff(waitingCutoff);
+    }
     resampler.reset();
 }
 
 void converter::antiAlias(double* x, int n) noexcept
 {
-    if (antiAliasUsable)
-        antiAliasFilter.process(static_cast<std::uint64_t>(n), x, 0);
+    if (n > 0)
+        antiAliasRan = true;
+    if (fadeLeft > 0 || cutoffWaiting) {
+        antiAliasFading(x, n);
+    } else if (antiAliasUsable) {
+        filter().process(static_cast<std::uint64_t>(n), x, 0);
+    }
+}
+
+void converter::antiAliasFading(double* x, int n) noexcept
+{
+    // The old filter on a copy, the new one in place, a chunk at a time.
+    constexpr int kChunk = 64;
+    double old[kChunk];
+    int done = 0;
+    while (done < n) {
+        if (fadeLeft == 0 && cutoffWaiting) {
+            cutoffWaiting = false;
+            applyCutoff(waitingCutoff);
+        }
+        if (fadeLeft == 0) {
+            if (antiAliasUsable)
+                filter().process(static_cast<std::uint64_t>(n - done), x + done, 0);
+            return;
+        }
+        const int m = std::min({kChunk, n - done, fadeLeft});
+        double* y = x + done;
+        std::copy(y, y + m, old);
+        if (fadeFromUsable)
+            antiAliasFilters[1 - active].process(static_cast<std::uint64_t>(m), old, 0);
+        if (antiAliasUsable)
+            filter().process(static_cast<std::uint64_t>(m), y, 0);
+        for (int i = 0; i < m; ++i) {
+            // The new filter alone on the fade's last sample.
+            const double w = static_cast<double>(fadeLength - fadeLeft + 1) / fadeLength;
+            y[i] = old[i] + (y[i] - old[i]) * w;
+            --fadeLeft;
+        }
+        done += m;
+    }
 }
 
 void converter::antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept
 {
-    if (left.antiAliasUsable && right.antiAliasUsable) {
-        DspOld::CascadeFilter::processPair(left.antiAliasFilter, right.antiAliasFilter, static_cast<std::uint64_t>(n),
-                                           l, r);
+    const auto steady = [](const converter& c) noexcept {
+        return c.antiAliasUsable && c.fadeLeft == 0 && !c.cutoffWaiting;
+    };
+    if (steady(left) && steady(right)) {
+        if (n > 0)
+            left.antiAliasRan = right.antiAliasRan = true;
+        DspOld::CascadeFilter::processPair(left.filter(), right.filter(), static_cast<std::uint64_t>(n), l, r);
         return;
     }
     left.antiAlias(l, n);

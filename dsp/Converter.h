@@ -18,7 +18,8 @@ public:
     // Audio thread. Processes n samples in place.
     virtual void process(double* x, int n) noexcept = 0;
 
-    // Audio thread, or while no block runs. Host is the processing rate.
+    // Audio thread, or while no block runs. Host is the processing rate. Once the anti-alias
+    // filter has run, a new cut-off fades in over kFadeSeconds (see antiAlias).
     void setRates(int host, int target) noexcept;
     // Audio thread, or while no block runs. Clears the anti-alias filter and the resampler's
     // history, so nothing the converter heard before reaches a later block. The noise runs on.
@@ -43,6 +44,11 @@ public:
 
     // Audio thread, or while no block runs.
     double getCutoff() const noexcept { return cutoff; }
+    // Samples the running anti-alias fade still needs (0 when none runs).
+    int getFadeLeft() const noexcept { return fadeLeft; }
+
+    // A cut-off change crosses from the old filter to the new one over this time.
+    static constexpr double kFadeSeconds = 0.002;
     double getStep() const noexcept { return resampler.getStep(); }
 
 protected:
@@ -58,12 +64,35 @@ protected:
     void resample(double* x, int n) noexcept;
 
 private:
-    DspOld::ButterLowPass<6, 1> antiAliasFilter;
+    using AntiAliasFilter = DspOld::ButterLowPass<6, 1>;
+
+    AntiAliasFilter& filter() noexcept { return antiAliasFilters[active]; }
+    // A new cut-off: designed at once, or faded to once the filter has run.
+    void applyCutoff(double c) noexcept;
+    // Designs the idle filter from rest and starts the fade to it.
+    void startFade(double c) noexcept;
+    static void designFilter(AntiAliasFilter& f, double c) noexcept;
+    void antiAliasFading(double* x, int n) noexcept;
+
+    // Two filters: a new cut-off is designed into the idle one, which starts from rest while the
+    // other goes on with its own state, and the output crosses from the one to the other. The
+    // same state under new coefficients would ring up to the clip level.
+    AntiAliasFilter antiAliasFilters[2];
+    int active = 0;
     // False until setRates finds a cut-off strictly between 0 and half the rate: at or
     // above it the design has poles on or outside the unit circle, and there is nothing
-    // to remove anyway.
+    // to remove anyway. An unusable filter passes the samples through.
     bool antiAliasUsable = false;
     double cutoff = 0.0;
+    bool antiAliasRan = false;
+    // The running fade: samples left of fadeLength, and whether the filter faded from was usable.
+    int fadeLength = 0;
+    int fadeLeft = 0;
+    bool fadeFromUsable = false;
+    // A cut-off that arrived during a fade, applied when it ends.
+    bool cutoffWaiting = false;
+    double waitingCutoff = 0.0;
+    int rate = 0;
     NoiseGenerator noise;
     std::atomic<int> bitDepth{24};
     std::atomic<double> noiseLevel{1.0};

@@ -15,7 +15,8 @@ namespace ButterDesign = Dsp::Butterworth::Design;
 template <class DesignClass>
 std::unique_ptr<Dsp::Filter> Make()
 {
-    return std::make_unique<Dsp::SmoothedFilterDesign<DesignClass, 1, Dsp::DirectFormII>>(kTransitionLength);
+    return std::make_unique<Dsp::SmoothedFilterDesign<DesignClass, 1, Dsp::DirectFormII>>(kTransitionLength,
+                                                                                          kFadeSeconds);
 }
 
 using Factory = std::unique_ptr<Dsp::Filter> (*)();

@@ -12,6 +12,8 @@ namespace FilterBandKinds {
 
 constexpr int kNumKinds = 20;
 constexpr int kTransitionLength = 1024;
+// A frequency (or order) change fades from the old filter to the new one over this time.
+constexpr double kFadeSeconds = 0.002;
 
 // Kind 10, the band shelf, is what a new band filters with.
 constexpr int kDefaultKind = 10;

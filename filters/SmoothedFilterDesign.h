@@ -14,8 +14,14 @@ namespace Dsp {
 template <class DesignClass, int Channels, class StateType>
 class SmoothedFilterDesign : public FilterDesign<DesignClass, Channels, StateType> {
 public:
-    explicit SmoothedFilterDesign(int transitionLength) noexcept
-        : m_transitionLength(transitionLength > 0 ? transitionLength : 0)
+    // fadeSeconds > 0 makes a change of position 1 fade instead of jump once the filter has run:
+    // the old coefficients go on with their own delays while a new filter starts from rest, and
+    // the output crosses linearly from the one to the other. A jump keeps the delays under new
+    // coefficients, which in direct form II rings far louder than the signal. A change during a
+    // fade waits for its end.
+    explicit SmoothedFilterDesign(int transitionLength, double fadeSeconds = 0) noexcept
+        : m_transitionLength(transitionLength > 0 ? transitionLength : 0),
+          m_fadeSeconds(fadeSeconds > 0 ? fadeSeconds : 0)
     {
     }
 
@@ -23,6 +29,20 @@ public:
     // -1 before the first application, then the samples the running glide still needs.
     int getSamplesLeft() const noexcept { return m_samplesLeft; }
     const ParamSet& getTransitionParams() const noexcept { return m_transitionSet; }
+    // Samples the running fade still needs (0 when none runs).
+    int getFadeLeft() const noexcept { return m_fadeLeft; }
+
+    // Owner's thread. Delays to 0, the fading filter's too, which ends its fade: with nothing in
+    // the delays a jump is silent. The guards and a running glide go on.
+    void clearState() noexcept override
+    {
+        FilterDesign<DesignClass, Channels, StateType>::clearState();
+        for (auto& state : m_fadeStates)
+            state.zeroDelays();
+        m_fadeLeft = 0;
+        m_liveJump = this->getParams()[kJumpingParam];
+        m_hasRun = false;
+    }
 
     // Audio thread.
     void filterBlock(int numSamples, float* const* channels) noexcept override
@@ -44,7 +64,15 @@ protected:
         if (m_samplesLeft < 0) {
             m_samplesLeft = 0;
             m_transitionSet = params;
+            m_liveJump = params[kJumpingParam];
         } else {
+            if (!same(params[kJumpingParam], m_liveJump)) {
+                if (m_fadeSeconds == 0 || !m_hasRun)
+                    m_liveJump = params[kJumpingParam];
+                else if (m_fadeLeft == 0)
+                    startFade(m_lastRanTransition ? m_transitionDesign : this->m_mainDesign, params);
+                // else the change waits for the running fade to end
+            }
             m_samplesLeft = m_transitionLength;
         }
         this->m_mainDesign.setParams(params);
@@ -53,59 +81,137 @@ protected:
 private:
     static constexpr std::size_t kNumParams = DesignClass::kNumParams;
     static constexpr std::size_t kJumpingParam = 1;
+    // Every design takes its sample rate at position 0.
+    static constexpr std::size_t kRateParam = 0;
+    using ChannelStateType = typename FilterDesign<DesignClass, Channels, StateType>::ChannelStateType;
+
+    // NaN counts as equal to NaN, so a NaN setting does not fade forever.
+    static bool same(double a, double b) noexcept { return a == b || (a != a && b != b); }
+
+    // A change of position 1 is waiting for the running fade to end.
+    bool waiting() const noexcept
+    {
+        return m_samplesLeft >= 0 && !same(m_liveJump, this->getParams()[kJumpingParam]);
+    }
 
     template <class Sample>
     void process(int numSamples, Sample* const* channels) noexcept
     {
         if (numSamples <= 0)
             return;
+        m_hasRun = true;
         // Before the first application there is nothing to glide from.
-        const int samplesLeft = m_samplesLeft > 0 ? m_samplesLeft : 0;
-        const int k = samplesLeft < numSamples ? samplesLeft : numSamples;
-        if (k > 0)
-            glide(k, samplesLeft, channels);
+        int k = 0;
+        if (m_samplesLeft > 0 || m_fadeLeft > 0 || waiting())
+            k = glide(numSamples, channels);
+        if (k < numSamples)
+            m_lastRanTransition = false;
         this->runMain(k, numSamples, channels);
     }
 
+    // Sample by sample while a glide or a fade runs; returns the samples it took.
     template <class Sample>
-    void glide(int k, int samplesLeft, Sample* const* channels) noexcept
+    int glide(int numSamples, Sample* const* channels) noexcept
     {
         const int numChannels = this->getChannelCount();
         const ParamSet& params = this->getParams();
-        const double r = 1.0 / samplesLeft;
 
         ParamSet step{};
-        for (std::size_t i = 0; i < kNumParams; ++i) {
-            if (i != kJumpingParam)
-                step[i] = (params[i] - m_transitionSet[i]) * r;
-        }
-
-        for (int s = 0; s < k; ++s) {
+        if (m_samplesLeft > 0) {
+            const double r = 1.0 / m_samplesLeft;
             for (std::size_t i = 0; i < kNumParams; ++i) {
                 if (i != kJumpingParam)
-                    m_transitionSet[i] += step[i];
-            }
-            m_transitionSet[kJumpingParam] = params[kJumpingParam];
-            m_transitionDesign.setParams(m_transitionSet);
-
-            const Biquad* stages = m_transitionDesign.getStages();
-            const int numStages = m_transitionDesign.getNumStages();
-            for (int c = numChannels - 1; c >= 0; --c) {
-                Sample& sample = channels[c][s];
-                sample = static_cast<Sample>(
-                    this->m_channelStates[c].processSample(static_cast<double>(sample), stages, numStages));
+                    step[i] = (params[i] - m_transitionSet[i]) * r;
             }
         }
 
-        m_samplesLeft -= k;
-        if (m_samplesLeft == 0)
-            m_transitionSet = params;
+        int s = 0;
+        for (; s < numSamples; ++s) {
+            // A change that waited for the fade before it.
+            if (m_fadeLeft == 0 && waiting())
+                startFade(m_transitionDesign, params);
+
+            const DesignClass* live = &m_transitionDesign;
+            if (m_samplesLeft > 0) {
+                for (std::size_t i = 0; i < kNumParams; ++i) {
+                    if (i != kJumpingParam)
+                        m_transitionSet[i] += step[i];
+                }
+                m_transitionSet[kJumpingParam] = m_liveJump;
+                m_transitionDesign.setParams(m_transitionSet);
+                if (--m_samplesLeft == 0)
+                    m_transitionSet = params; // the glide ends exactly on the target
+            } else if (waiting()) {
+                // Glide over, a change still waiting: the rest of the target with the live value.
+                ParamSet p = params;
+                p[kJumpingParam] = m_liveJump;
+                m_transitionDesign.setParams(p);
+            } else if (m_fadeLeft > 0) {
+                live = &this->m_mainDesign;
+            } else {
+                break;
+            }
+            m_lastRanTransition = live == &m_transitionDesign;
+
+            const Biquad* stages = live->getStages();
+            const int numStages = live->getNumStages();
+            const double w = m_fadeLeft > 0 ? fadeWeight() : 1.0;
+            const int fadeStages =
+                m_fadeNumStages < DesignClass::kMaxStages ? m_fadeNumStages : DesignClass::kMaxStages;
+            for (int c = numChannels - 1; c >= 0; --c) {
+                Sample& sample = channels[c][s];
+                const double x = static_cast<double>(sample);
+                double y = this->m_channelStates[c].processSample(x, stages, numStages);
+                if (m_fadeLeft > 0) {
+                    const double old = m_fadeStates[c].processSample(x, m_fadeStages.data(), fadeStages);
+                    y = old + (y - old) * w;
+                }
+                sample = static_cast<Sample>(y);
+            }
+            if (m_fadeLeft > 0)
+                --m_fadeLeft;
+        }
+        return s;
     }
+
+    // The filter the last sample ran through goes on with its delays; the live one starts from rest.
+    void startFade(const DesignClass& from, const ParamSet& params) noexcept
+    {
+        m_fadeNumStages = from.getNumStages();
+        for (int i = 0; i < m_fadeNumStages; ++i)
+            m_fadeStages[static_cast<std::size_t>(i)] = from.getStages()[i];
+        m_fadeStates = this->m_channelStates;
+        for (auto& state : this->m_channelStates)
+            state.zeroDelays();
+        m_liveJump = params[kJumpingParam];
+        const double samples = m_fadeSeconds * params[kRateParam];
+        m_fadeLength = samples >= 1 ? static_cast<int>(samples < kMaxFade ? samples : kMaxFade) : 1;
+        m_fadeLeft = m_fadeLength;
+    }
+
+    // Share of the live filter in the current sample, reaching 1 on the fade's last sample.
+    double fadeWeight() const noexcept
+    {
+        return static_cast<double>(m_fadeLength - m_fadeLeft + 1) / m_fadeLength;
+    }
+
+    static constexpr double kMaxFade = 1 << 20;
 
     int m_transitionLength;
     ParamSet m_transitionSet{};
     DesignClass m_transitionDesign;
     int m_samplesLeft = -1;
+
+    double m_fadeSeconds;
+    // The value of position 1 the live filter runs with; it lags the target while a fade runs.
+    double m_liveJump = 0.0;
+    bool m_hasRun = false;
+    bool m_lastRanTransition = false;
+    int m_fadeLength = 0;
+    int m_fadeLeft = 0;
+    std::array<Biquad, DesignClass::kMaxStages> m_fadeStages{};
+    int m_fadeNumStages = 0;
+    std::array<ChannelStateType, Channels> m_fadeStates{};
 };
 
 } // namespace Dsp

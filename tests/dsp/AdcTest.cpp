@@ -212,5 +212,50 @@ TEST(Adc, BitDepthZeroMeansNoBitReduction)
     EXPECT_EQ(x, in);
 }
 
+// A new target rate once the anti-alias filter has run: the old filter goes on with its state, a new
+// one starts from rest, and the output crosses from the one to the other over kFadeSeconds.
+TEST(Adc, TargetRateChangeFadesToANewFilterFromRest)
+{
+    constexpr int kRate = 96000;
+    const int length = static_cast<int>(converter::kFadeSeconds * kRate);
+    const auto design = [](DspOld::ButterLowPass<6, 1>& f, double cutoff) {
+        DspOld::FilterSpec spec{};
+        spec.order = 6;
+        spec.sampleRate = 1.0;
+        spec.cutoffFrequency = cutoff;
+        f.setup(spec);
+    };
+    adc a;
+    AllOff(a);
+    a.setAntiAliasOn(true);
+    a.setRates(kRate, 44100);
+    a.setRates(kRate, 32000);
+    EXPECT_EQ(a.getFadeLeft(), 0) << "before the filter has run there is nothing to fade";
+
+    const std::vector<double> x = Sine(600, 0.01);
+    std::vector<double> y = x;
+    a.process(y.data(), 100);
+    a.setRates(kRate, 4000);
+    EXPECT_EQ(a.getFadeLeft(), length);
+    a.setRates(kRate, 8000);
+    a.process(y.data() + 100, 150);
+    EXPECT_EQ(a.getFadeLeft(), length - 150) << "a change during the fade waits for its end";
+    a.process(y.data() + 250, 350);
+    EXPECT_EQ(a.getCutoff(), 4000.0 / kRate) << "and is faded to in turn";
+
+    DspOld::ButterLowPass<6, 1> oldFilter, newFilter;
+    design(oldFilter, 16000.0 / kRate);
+    design(newFilter, 2000.0 / kRate);
+    std::vector<double> o = x, b = x;
+    oldFilter.process(600, o.data(), 0);
+    newFilter.process(500, b.data() + 100, 0);
+    for (int n = 0; n < 100; ++n)
+        EXPECT_EQ(y[n], o[n]) << n;
+    for (int n = 100; n < 100 + length; ++n) {
+        const double w = static_cast<double>(n - 100 + 1) / length;
+        EXPECT_EQ(y[n], o[n] + (b[n] - o[n]) * w) << n;
+    }
+}
+
 } // namespace
 } // namespace brelvo

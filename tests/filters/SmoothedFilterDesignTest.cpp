@@ -290,4 +290,73 @@ TEST(SmoothedFilterDesign, FilteringBeforeTheFirstApplicationStaysDefined)
     EXPECT_EQ(butterworth.getSamplesLeft(), 0) << "the first application still starts no glide";
 }
 
+// With a fade time, a frequency change once the filter has run crosses from the old coefficients
+// with their own delays to the new ones from rest: old + (new - old) x (t + 1) / length.
+TEST(SmoothedFilterDesign, FrequencyChangeFadesFromTheOldFilterToANewOneFromRest)
+{
+    constexpr double kFade = 0.002;
+    const ParamSet from{48000, 1000, 15, 0.7, 0, 0, 0, 0};
+    const ParamSet to{48000, 15000, 15, 0.7, 0, 0, 0, 0};
+    const int length = static_cast<int>(kFade * 48000);
+
+    HighShelf filter(kLength, kFade);
+    filter.assignParams(from);
+    std::vector<double> x = signal(600);
+    std::vector<double> y = x;
+    run(filter, y.data(), 200);
+    filter.setParamById(ParamId::Frequency, 15000);
+    EXPECT_EQ(filter.getFadeLeft(), length);
+    run(filter, y.data() + 200, 400);
+    EXPECT_EQ(filter.getFadeLeft(), 0);
+
+    RBJ::Design::HighShelf oldDesign, newDesign;
+    oldDesign.setParams(from);
+    newDesign.setParams(to);
+    ChannelState<DirectFormII, 1> oldState;
+    for (int n = 0; n < 200; ++n)
+        EXPECT_EQ(y[n], oldState.processSample(x[n], oldDesign.getStages(), 1)) << n;
+    ChannelState<DirectFormII, 1> newState = oldState;
+    newState.zeroDelays();
+    for (int n = 200; n < 600; ++n) {
+        const double b = newState.processSample(x[n], newDesign.getStages(), 1);
+        if (n - 200 < length) {
+            const double a = oldState.processSample(x[n], oldDesign.getStages(), 1);
+            const double w = static_cast<double>(n - 200 + 1) / length;
+            EXPECT_EQ(y[n], a + (b - a) * w) << n;
+        } else {
+            EXPECT_EQ(y[n], b) << n;
+        }
+    }
+}
+
+TEST(SmoothedFilterDesign, FadeOnlyOnceTheFilterRanAndAChangeDuringOneWaits)
+{
+    const ParamSet from{48000, 1000, 15, 0.7, 0, 0, 0, 0};
+    HighShelf faded(kLength, 0.002), jumped(kLength);
+    for (HighShelf* f : {&faded, &jumped}) {
+        f->assignParams(from);
+        f->setParamById(ParamId::Frequency, 5000);
+    }
+    EXPECT_EQ(faded.getFadeLeft(), 0) << "silent delays: nothing to fade";
+    auto a = signal(300), b = a;
+    run(faded, a.data(), 300);
+    run(jumped, b.data(), 300);
+    EXPECT_EQ(a, b);
+
+    faded.setParamById(ParamId::GainDb, 6);
+    EXPECT_EQ(faded.getFadeLeft(), 0) << "only the jumping position fades";
+    faded.setParamById(ParamId::Frequency, 8000);
+    EXPECT_EQ(faded.getFadeLeft(), 96);
+    run(faded, a.data(), 40);
+    faded.setParamById(ParamId::Frequency, 2000);
+    EXPECT_EQ(faded.getFadeLeft(), 56) << "the running fade goes on";
+    EXPECT_EQ(faded.getTransitionParams()[1], 8000) << "and the new value waits for its end";
+    run(faded, a.data(), 57);
+    EXPECT_EQ(faded.getFadeLeft(), 95) << "then fades in turn";
+    EXPECT_EQ(faded.getTransitionParams()[1], 2000);
+
+    faded.clearState();
+    EXPECT_EQ(faded.getFadeLeft(), 0) << "with the delays cleared there is nothing to fade";
+}
+
 } // namespace
