@@ -9,13 +9,13 @@
 #include "framework/HostProfile.h"
 #include "framework/WebViewGlue.h"
 #include "plugin/BrelvoZilk.h"
-#include "projects/cli/BrowserLauncher.h"
 #include "projects/cli/EditorHost.h"
-#include "projects/cli/EditorServer.h"
 #include "projects/cli/LoopSource.h"
 #include "projects/cli/RealtimePlayer.h"
 #include "projects/cli/StateFile.h"
-#include "projects/cli/UiLoop.h"
+#include "projects/server/BrowserLauncher.h"
+#include "projects/server/EditorServer.h"
+#include "projects/server/UiLoop.h"
 
 namespace brelvo {
 

@@ -10,7 +10,7 @@
 #include "framework/HostCallbacks.h"
 #include "framework/WebViewGlue.h"
 #include "plugin/BrelvoZilk.h"
-#include "projects/cli/PageChannel.h"
+#include "projects/server/PageChannel.h"
 
 namespace brelvo {
 

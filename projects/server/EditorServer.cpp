@@ -1,4 +1,4 @@
-#include "projects/cli/EditorServer.h"
+#include "projects/server/EditorServer.h"
 
 #include <httplib.h>
 

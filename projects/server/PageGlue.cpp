@@ -1,4 +1,4 @@
-#include "projects/cli/PageGlue.h"
+#include "projects/server/PageGlue.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "projects/cli/BrowserLauncher.h"
+#include "projects/server/BrowserLauncher.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

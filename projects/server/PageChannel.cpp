@@ -1,6 +1,6 @@
-#include "projects/cli/PageChannel.h"
+#include "projects/server/PageChannel.h"
 
-#include "projects/cli/PageGlue.h"
+#include "projects/server/PageGlue.h"
 
 namespace brelvo {
 

@@ -1,8 +1,9 @@
 #pragma once
-// The edit command's web server: serves the editor page from memory on 127.0.0.1, carries the
-// plug-in's script calls to it as server-sent events and its messages back by POST. Every request
-// must carry the session's random token, and a request from a page of any other origin is refused,
-// so neither another local user nor a web page in the browser can drive the plug-in.
+// The editor's web server, shared by `brelvozilk edit` and the LV2 UI: serves the editor page from
+// memory on 127.0.0.1, carries the plug-in's script calls to it as server-sent events and its
+// messages back by POST. Every request must carry the session's random token, and a request from a
+// page of any other origin is refused, so neither another local user nor a web page in the browser
+// can drive the plug-in.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "projects/cli/PageChannel.h"
+#include "projects/server/PageChannel.h"
 
 namespace httplib {
 class Server;

@@ -1,4 +1,4 @@
-#include "projects/cli/UiLoop.h"
+#include "projects/server/UiLoop.h"
 
 #include <exception>
 #include <iostream>

@@ -1,5 +1,5 @@
 #pragma once
-// The script the edit command puts into the editor page in place of a web view's glue: it defines
+// The script the editor server puts into the editor page in place of a web view's glue: it defines
 // IPlugSendMsg (messages to the plug-in by POST) and, once the page has loaded, evaluates the
 // plug-in's script calls arriving as server-sent events.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The edit command's UI thread: runs posted tasks one at a time, in order, and the idle tick at a
+// A UI thread (the edit command's): runs posted tasks one at a time, in order, and the idle tick at a
 // steady period, so the editor side of the plug-in only ever runs on this one thread.
 
 #include <chrono>
