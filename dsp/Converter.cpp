@@ -27,6 +27,12 @@ void converter::setRates(int host, int target) noexcept
     resampler.setStep(static_cast<double>(host) / static_cast<double>(target));
 }
 
+void converter::reset() noexcept
+{
+    antiAliasFilter.clear();
+    resampler.reset();
+}
+
 void converter::antiAlias(double* x, int n) noexcept
 {
     if (antiAliasUsable)

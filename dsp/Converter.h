@@ -20,6 +20,9 @@ public:
 
     // Audio thread, or while no block runs. Host is the processing rate.
     void setRates(int host, int target) noexcept;
+    // Audio thread, or while no block runs. Clears the anti-alias filter and the resampler's
+    // history, so nothing the converter heard before reaches a later block. The noise runs on.
+    void reset() noexcept;
 
     // Any thread.
     void setBitDepth(int bits) noexcept { bitDepth.store(bits, std::memory_order_relaxed); }

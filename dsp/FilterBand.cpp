@@ -111,6 +111,12 @@ void FilterBand::SetSlope(double value)
     SetUp(kSlopePending);
 }
 
+void FilterBand::ClearState()
+{
+    handOver.Mark(kClearPending);
+    SetUp(kClearPending);
+}
+
 void FilterBand::SetChannels(int count) noexcept
 {
     channels.store(std::clamp(count, 0, kMaxChannels), std::memory_order_relaxed);

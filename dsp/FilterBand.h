@@ -49,6 +49,9 @@ public:
     void SetFrequency(int hz);
     void SetGain(double dB);
     void SetSlope(double value);
+    // Any thread: every design's filter memories to 0, so the band forgets what it filtered;
+    // settings and running transitions stay. Applied like a re-design.
+    void ClearState();
     // Limited to 0..2, the channels the band holds.
     void SetChannels(int count) noexcept;
     void SetEnvelopeTime(double ms);
@@ -97,6 +100,7 @@ private:
     static constexpr unsigned kFrequencyPending = 1u << 22;
     static constexpr unsigned kSlopePending = 1u << 23;
     static constexpr unsigned kGainPending = 1u << 24;
+    static constexpr unsigned kClearPending = 1u << 25;
     static constexpr unsigned kValuesPending = kFrequencyPending | kSlopePending | kGainPending;
 
     Dsp::Filter& Design(int set, int kind, int channel) const noexcept;

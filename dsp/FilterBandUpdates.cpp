@@ -35,6 +35,10 @@ double QFor(const Filter& d, double v) noexcept
 
 void FilterBand::ApplyPending(unsigned bits, bool mayWait)
 {
+    if ((bits & kClearPending) != 0 && handOver.Take(kClearPending) != 0) {
+        for (auto& design : designs)
+            design->clearState();
+    }
     if ((bits & kRatePending) != 0 && handOver.Take(kRatePending) != 0)
         ApplySampleRate();
     if (const unsigned kinds = handOver.Take(bits & kOrderBits); kinds != 0)

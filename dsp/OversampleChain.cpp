@@ -86,6 +86,11 @@ void OversampleChain::Prepare(int blockSize)
     Grow(factor, frames);  // may throw: nothing changed yet
     blockFrames = frames;
     Layout();
+    Reset();
+}
+
+void OversampleChain::Reset() noexcept
+{
     for (UpStages& stages : upStages)
         stages.Reset();
     for (DownStages& stages : downStages)

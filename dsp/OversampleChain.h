@@ -70,6 +70,9 @@ public:
     // stage's memories. Allocates only beyond what Reserve set aside; throws
     // std::bad_alloc with the chain unchanged when memory runs out.
     void Prepare(int blockSize);
+    // Owner's thread (the audio thread at a reset). Zeroes every stage's memories, as
+    // Prepare does, without touching the buffers: the next block starts from silence.
+    void Reset() noexcept;
 
     // Setup thread. Sets aside buffer memory for factor indices up to `maxFactorIndex`
     // and blocks of up to `maxBlockSize` frames, so that later SetFactor and Prepare

@@ -18,6 +18,12 @@ public:
 
     // Audio thread, or while no block runs (the converter's rate set-up).
     void setStep(double newStep) noexcept { step = newStep; }
+    // Audio thread, or while no block runs: the walk starts afresh, as after construction.
+    void reset() noexcept
+    {
+        phase = 0.0;
+        previousLast = 0.0;
+    }
     double getStep() const noexcept { return step; }
     double getPhase() const noexcept { return phase; }
 

@@ -18,6 +18,19 @@ namespace {
 
 constexpr int kHighShelf = 13;
 constexpr double kShelfSlope = 0.7;
+// The shelf designs fall apart at and above the Nyquist frequency of the rate their band runs at
+// (coefficients that are no number): they get at most this share of that rate, a little below half,
+// so a shelf asked for beyond it acts as one just under Nyquist.
+constexpr double kHighestShelfShare = 0.45;
+
+// The frequency handed to a band running at `bandRate`: the parameter's value in whole Hz, kept below
+// that rate's Nyquist frequency. The parameter itself keeps the user's value. A rate not yet known
+// (0 before the host sets one) leaves the value as it is.
+int ShelfFrequency(double hz, int bandRate) noexcept {
+  const int wanted = WholeHz(hz);
+  if (bandRate <= 0) return wanted;
+  return std::min(wanted, static_cast<int>(kHighestShelfShare * bandRate));
+}
 
 }  // namespace
 
@@ -30,7 +43,7 @@ void BrelvoZilk::CreateEmphasisBands() {
     band.SetSampleRate(rate);
     band.SetType(kHighShelf);
     band.SetSlope(kShelfSlope);
-    band.SetFrequency(WholeHz(GetParam(frequencyParam).Value()));
+    band.SetFrequency(ShelfFrequency(GetParam(frequencyParam).Value(), rate));
     band.SetGain(GetParam(gainParam).Value());
   };
   setUp(*preEmphasis, kPreEmphasisFreq, kPreEmphasisGain);
@@ -51,11 +64,13 @@ void BrelvoZilk::SetEmphasisChannels(int channels) noexcept {
   deEmphasis->SetChannels(channels);
 }
 
-// Every reset: processing rate, frequency and gain of both bands. Kind and slope stay.
+// Every reset: processing rate, frequency and gain of both bands, and their filter memories cleared.
+// Kind and slope stay.
 void BrelvoZilk::ResetEmphasisBands(int processingRate) noexcept {
   const auto setUp = [&](FilterBand& band, int frequencyParam, int gainParam) {
+    band.ClearState();
     band.SetSampleRate(processingRate);
-    band.SetFrequency(WholeHz(GetParam(frequencyParam).Value()));
+    band.SetFrequency(ShelfFrequency(GetParam(frequencyParam).Value(), processingRate));
     band.SetGain(GetParam(gainParam).Value());
   };
   setUp(*preEmphasis, kPreEmphasisFreq, kPreEmphasisGain);
@@ -87,11 +102,13 @@ void BrelvoZilk::ApplyEmphasisChange(int index, int source) {
 // Audio thread at the start of a block, or a set-up thread while not processing: the values of the
 // requested parameters as they are now.
 void BrelvoZilk::SetEmphasisNow(unsigned what) noexcept {
+  // The bands run at the processing rate the last reset gave them.
+  const int rate = ProcessingRate();
   if ((what & kRedesignPreEmphasisFrequency) != 0)
-    preEmphasis->SetFrequency(WholeHz(GetParam(kPreEmphasisFreq).Value()));
+    preEmphasis->SetFrequency(ShelfFrequency(GetParam(kPreEmphasisFreq).Value(), rate));
   if ((what & kRedesignPreEmphasisGain) != 0) preEmphasis->SetGain(GetParam(kPreEmphasisGain).Value());
   if ((what & kRedesignDeEmphasisFrequency) != 0)
-    deEmphasis->SetFrequency(WholeHz(GetParam(kDeEmphasisFreq).Value()));
+    deEmphasis->SetFrequency(ShelfFrequency(GetParam(kDeEmphasisFreq).Value(), rate));
   if ((what & kRedesignDeEmphasisGain) != 0) deEmphasis->SetGain(GetParam(kDeEmphasisGain).Value());
 }
 

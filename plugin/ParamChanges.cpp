@@ -130,17 +130,13 @@ void BrelvoZilk::ApplyOversamplingChoice() {
   // "Auto" follows the host's rate at the moment of the change only.
   const int factorIndex = FactorIndexForChoice(ListIndex(GetParam(kOversampling).Value()), GetSampleRate());
   requestedFactorIndex.store(factorIndex, std::memory_order_release);
-  const int latency = factorIndex == 0 ? 0 : 5;
-  if (IsProcessing()) {
-    // Possibly the audio thread (a VST3 host change): it takes no lock, and the switch waits for the
-    // start of the next block.
-    SetLatency(latency);
-    RequestRedesign(kRedesignOversampling);
-    return;
-  }
-  std::lock_guard<std::recursive_mutex> lock(instanceLock);
+  // While processing this may be the audio thread (a VST3 host change): it takes no lock, and the
+  // switch waits for the start of the next block. Either way the host hears of the new latency before
+  // the re-preparation and the reset.
+  std::unique_lock<std::recursive_mutex> lock(instanceLock, std::defer_lock);
+  if (!IsProcessing()) lock.lock();
+  SetLatency(factorIndex == 0 ? 0 : 5);
   RequestRedesign(kRedesignOversampling);
-  SetLatency(latency);
 }
 
 }  // namespace brelvo

@@ -1,5 +1,6 @@
 // BrelvoZilk's signal path: its processing objects, the block chain and the reset.
 #include <algorithm>
+#include <cmath>
 
 #include "dsp/ConverterTables.h"
 #include "dsp/StereoLanes.h"
@@ -15,6 +16,13 @@ constexpr double kHissLevel = 3.981071705535956e-06;      // -108 dB
 constexpr double kConverterNoise = 3.162277660169027e-05;  // -90 dB
 constexpr int kStartBitDepth = 16;
 constexpr int kStartTargetRate = 44100;
+
+// A sample that is no number or infinite would stay in every filter and history it reaches, for
+// good: it enters as silence, before anything keeps state.
+void SilenceNonFinite(double* x, int frames) noexcept {
+  for (int i = 0; i < frames; ++i)
+    if (!std::isfinite(x[i])) x[i] = 0.0;
+}
 
 // Frames the oversampler is prepared for: the host's block size, within what it was sized for.
 int PreparedFrames(int blockSize) noexcept { return std::clamp(blockSize, 1, BrelvoZilk::kMaxBlockFrames); }
@@ -73,6 +81,7 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
     oversampler.Prepare(PreparedFrames(blockSize));  // within the reserve: no allocation
   }
 
+  for (int c = 0; c < n; ++c) SilenceNonFinite(inputs[c], nFrames);
   const auto chain = [this](double* const* in, double* const* out, int frames) noexcept {
     ProcessOversampledBlock(in, out, frames);
   };
@@ -172,12 +181,16 @@ void BrelvoZilk::ResetNow() noexcept {
     a.setInterpolation(ListIndex(value(kAdcResampleInterpolation)));
     a.setAntiAliasOn(IsOn(value(kAdcAntialiasEnabled)));
     a.setResampleOn(IsOn(value(kAdcResampleEnabled)));
+    a.reset();
 
     dac& d = *dacs[c];
     d.setBitDepth(BitDepthForIndex(ListIndex(value(kDacBitDepth))));
     d.setNoiseLevel(DbToFactor(value(kDacDitherLevel)));
   }
   ResetEmphasisBands(rate);
+  // The stages cleared their filters above; the rest of the chain forgets what it heard too, so a
+  // reset always brings the instance back to a clean start.
+  oversampler.Reset();
 
   // Logic keeps rendering a plug-in only while it reports a tail.
   if (GetHost() == kHostLogic) SetTailSize(0xFFFFFF);

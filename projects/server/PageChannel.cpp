@@ -51,8 +51,9 @@ void PageChannel::EvaluateScript(std::string_view script) {
   changed.notify_all();
 }
 
-void PageChannel::Resize(int /*width*/, int /*height*/) {
-  // A browser tab cannot be resized from the page; the host's callback reports the new size.
+void PageChannel::Resize(int width, int height) {
+  // A browser tab cannot be resized from the page: the glue sizes the page within it instead.
+  EvaluateScript("SetPageSize(" + std::to_string(width) + ", " + std::to_string(height) + ")");
 }
 
 bool PageChannel::OpenStream(std::uint64_t id) {

@@ -29,7 +29,7 @@ class PageChannel : public WebView {
   // The page with the glue for the current editor; empty until LoadHtml.
   std::string Page() const;
   // WebView: the page arrives, scripts go to the stream (dropped while no stream is open: the page
-  // has not loaded yet), resizes are recorded.
+  // has not loaded yet), a resize sizes the page within the browser's window.
   void LoadHtml(std::string_view html) override;
   void EvaluateScript(std::string_view script) override;
   void Resize(int width, int height) override;

@@ -23,6 +23,14 @@ constexpr std::string_view kGlue = R"(<script>
       .finally(() => { sending = false; send(); });
   }
   window.IPlugSendMsg = (message) => { waiting.push(JSON.stringify(message)); send(); };
+  // The plug-in's resize sets the web view's bounds: here the page's box, within the window.
+  window.SetPageSize = (width, height) => {
+    const root = document.documentElement.style;
+    root.setProperty("--page-width", `min(100vw, ${width}px)`);
+    root.setProperty("--page-height", `min(100vh, ${height}px)`);
+  };
+  // An editor, not a document: no browser menu on a right click.
+  window.addEventListener("contextmenu", (event) => event.preventDefault());
   window.addEventListener("load", () => {
     const events = new EventSource("/events" + query);
     events.onmessage = (event) => {

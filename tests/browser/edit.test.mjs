@@ -134,12 +134,37 @@ describe('brelvozilk edit in Chromium', () => {
     const turned = await page.evaluate(() => document.querySelector('#output-gain .rotator').style.transform);
     assert.notEqual(turned, 'rotate(0deg)', 'the output-gain knob moved');
 
-    // A resize request from the corner handle reaches the plug-in.
+    // A resize request from the corner handle reaches the plug-in, and the plug-in's resize sizes
+    // the page within the browser's window: the page zooms to the new width, the handle follows.
+    const pageBox = () => page.evaluate(() => {
+      const body = document.body.getBoundingClientRect();
+      const handle = document.body.lastElementChild.getBoundingClientRect();
+      return [body.width, body.height, handle.right, handle.bottom,
+        Math.round(parseFloat(getComputedStyle(document.documentElement).fontSize) * 1000) / 1000];
+    });
+    assert.deepEqual(await pageBox(), [800, 600, 800, 600, 14.4], 'opened, the page fills the window');
     await page.mouse.move(796, 596);
     await page.mouse.down();
     await page.mouse.move(700, 596, { steps: 4 });
-    await page.mouse.up();
     await edit.waitFor(/^editor resized to 700 x 525$/);
+    await page.waitForFunction(() => document.body.getBoundingClientRect().width === 700);
+    assert.deepEqual(await pageBox(), [700, 525, 700, 525, 12.6]);
+    // Still held: beyond the window the page stops at the window's size.
+    await page.mouse.move(1000, 596, { steps: 4 });
+    await page.mouse.up();
+    await edit.waitFor(/^editor resized to 1000 x 750$/);
+    await page.waitForFunction(() => document.body.getBoundingClientRect().width === 800);
+    assert.deepEqual(await pageBox(), [800, 600, 800, 600, 14.4]);
+    assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]),
+      [800, 600], 'nothing scrolls');
+
+    // No browser menu on a right click: the glue suppresses it.
+    const suppressed = await page.evaluate(() => ['.card', '#input-gain', 'footer img'].map((selector) => {
+      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2 });
+      document.querySelector(selector).dispatchEvent(event);
+      return event.defaultPrevented;
+    }));
+    assert.deepEqual(suppressed, [true, true, true]);
 
     assert.deepEqual(errors, [], 'no script errors in the page');
     await page.close();

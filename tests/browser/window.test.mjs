@@ -90,6 +90,92 @@ describe('layout', () => {
   });
 });
 
+describe('any window aspect', () => {
+  // Where each part of the page ends up, and whether anything would scroll.
+  function placement(page) {
+    return page.evaluate(() => {
+      const box = (element) => {
+        const r = element.getBoundingClientRect();
+        return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+      };
+      const container = document.querySelector('.container-fluid');
+      return {
+        content: box(container),
+        parts: [...container.children].map(box).concat([...document.querySelectorAll('.card')].map(box)),
+        overflow: [document.documentElement.scrollWidth - innerWidth, document.documentElement.scrollHeight - innerHeight,
+          document.body.scrollWidth - document.body.clientWidth, document.body.scrollHeight - document.body.clientHeight],
+        rootFont: parseFloat(getComputedStyle(document.documentElement).fontSize),
+      };
+    });
+  }
+
+  // [width, height, root font size, why]: 1 rem is 1.8 % of the width up to 4:3, beyond that 2.4 %
+  // of the height, with the page centred.
+  const windows = [
+    [1920, 1080, 25.92, 'full-screen 16:9, wider than 4:3: the height sets the scale'],
+    [1280, 720, 17.28, '16:9'],
+    [2560, 1080, 25.92, '21:9'],
+    [1000, 500, 12, '2:1'],
+    [600, 1000, 10.8, 'taller than wide'],
+    [400, 600, 7.2, 'narrow and tall at the smallest width'],
+    [400, 300, 7.2, 'the smallest editor'],
+  ];
+  for (const [width, height, rootFont, why] of windows) {
+    test(`${width} x ${height} (${why}): every row, card and the footer inside the window, nothing scrolls`, async () => {
+      const page = await openEditor(browser, { width, height });
+      await startUp(page);
+      const p = await placement(page);
+      assert.equal(p.parts.length, 3 + 4, 'three rows and four cards');
+      for (const part of p.parts) {
+        assert.ok(part.left >= 0 && part.top >= 0 && part.right <= width && part.bottom <= height,
+          `${JSON.stringify(part)} inside ${width} x ${height}`);
+      }
+      assert.deepEqual(p.overflow, [0, 0, 0, 0], 'nothing scrolls, nothing is cut off');
+      assert.ok(Math.abs(p.rootFont - rootFont) < 1e-3, `root font ${p.rootFont}, expected ${rootFont}`);
+      const contentWidth = Math.min(width, height * 4 / 3);
+      assert.ok(Math.abs(p.content.right - p.content.left - contentWidth) < 0.5, `page ${contentWidth} px wide`);
+      assert.ok(Math.abs(p.content.left - (width - p.content.right)) < 0.5, 'the page stands centred');
+      if ((width === 1920 && height === 1080) || width * 3 === height * 4) {
+        await page.waitForFunction(() => document.getAnimations().length === 0); // the fills' fades done
+        await page.screenshot({ path: join(await screenshotDir(), `editor-fit-${width}x${height}.png`) });
+      }
+      await page.close();
+    });
+  }
+
+  test('at 400 x 300 the meter labels are 8 px, on one line, apart and over their meter', async () => {
+    const page = await openEditor(browser, { width: 400, height: 300 });
+    await startUp(page);
+    for (const id of ['input-meter', 'output-meter']) {
+      const labels = await page.evaluate((meterId) => {
+        const meter = document.getElementById(meterId).getBoundingClientRect();
+        return [...document.querySelectorAll(`#${meterId} th`)]
+          .filter((th) => getComputedStyle(th).visibility === 'visible')
+          .map((th) => {
+            const range = document.createRange();
+            range.selectNodeContents(th);
+            const text = range.getBoundingClientRect();
+            const cell = th.getBoundingClientRect();
+            return {
+              text: th.textContent, fontSize: parseFloat(getComputedStyle(th).fontSize), lines: range.getClientRects().length,
+              left: text.left, right: text.right, offCentre: (text.left + text.right - cell.left - cell.right) / 2,
+              inside: text.left >= meter.left && text.right <= meter.right,
+            };
+          });
+      }, id);
+      assert.deepEqual(labels.map((l) => l.text), ['-30', '-18', '-12', '-6', '0'], `${id}: every other label gives way`);
+      for (const [i, l] of labels.entries()) {
+        assert.ok(l.fontSize >= 8, `${id} ${l.text}: ${l.fontSize} px`);
+        assert.equal(l.lines, 1, `${id} ${l.text} on one line`);
+        assert.ok(l.inside, `${id} ${l.text} within the meter`);
+        assert.ok(Math.abs(l.offCentre) < 0.5, `${id} ${l.text} centred over its cell: ${l.offCentre}`);
+        if (i > 0) assert.ok(l.left >= labels[i - 1].right + 1, `${id} ${l.text} apart from ${labels[i - 1].text}`);
+      }
+    }
+    await page.close();
+  });
+});
+
 // What the scheme shows: theme attribute, border colour, maker-logo treatment, an "on" switch.
 async function schemeState(page, expectedTheme) {
   // The scheme's change event arrives a moment after the system's switch; then the fields' 0.15 s

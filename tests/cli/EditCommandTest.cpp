@@ -282,9 +282,11 @@ TEST(EditCommand, PageEventsAndMessagesWireTheEditorToThePlugIn) {
                                        "not json\n" + R"({"msg":"SPVFUI","paramIdx":26,"value":0})");
       EXPECT_EQ(posted.status, 204);
     }
-    return text.find("data: SPVFD(15, 0.300000)") != std::string::npos;
+    return text.find("data: SPVFD(15, 0.300000)") != std::string::npos &&
+           text.find("data: SetPageSize(") != std::string::npos;
   });
   EXPECT_NE(live.text.find("data: SPVFD(15, 0.300000)"), std::string::npos) << "the linked output gain goes to the page";
+  EXPECT_NE(live.text.find("data: SetPageSize(1000, 750)\n\n"), std::string::npos) << "the resize sizes the page";
   EXPECT_EQ(live.text.find("data: SPVFD(11,", live.text.find("SAMFD(-2")), std::string::npos)
       << "the page is not told its own change";
   EXPECT_NE(edit.WaitFor("editor resized to 1000 x 750"), "");

@@ -135,6 +135,26 @@ TEST_F(Render, TwoRendersOfOneFileAreBitIdentical) {
   EXPECT_EQ(Bytes(Path("one.wav")), Bytes(Path("two.wav")));
 }
 
+TEST_F(Render, ASampleThatIsNoNumberOrInfiniteRendersAsA0Sample) {
+  // 997 Hz at -12 dBFS with one bad sample at 0.25 s, in both channels; the defaults (4x oversampling,
+  // both converters) and both converters off, where such a sample used to stay for good.
+  const auto tone = [](double bad) {
+    return [bad](int, long i) { return i == 12000 ? bad : 0.25118864315095796 * std::sin(2 * M_PI * 997 * double(i) / 48000); };
+  };
+  const std::string zero = Make("zero.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, tone(0.0));
+  for (const char* settings : {"", "--set \"ADC Enabled=off\" --set \"DAC Enabled=off\" "}) {
+    ASSERT_EQ(Run(std::string(settings) + zero + " " + Path("out-zero.wav")).exitCode, 0);
+    const Audio expected = Read(Path("out-zero.wav"));
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+      const std::string in = Make("bad.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, tone(bad));
+      const CommandResult r = Run(std::string(settings) + in + " " + Path("out-bad.wav"));
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const Audio out = Read(Path("out-bad.wav"));
+      EXPECT_TRUE(out.samples == expected.samples) << settings << bad << ": the output of a 0.0 sample";
+    }
+  }
+}
+
 TEST_F(Render, FormatOptionChoosesContainerAndEncoding) {
   const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 0.1);
   const std::pair<const char*, int> rows[] = {

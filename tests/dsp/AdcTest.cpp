@@ -56,6 +56,28 @@ TEST(Adc, ConstructionDefaults)
     EXPECT_TRUE(a.getResampleOn());
 }
 
+TEST(Adc, ResetForgetsTheFilterAndTheResamplerHistory)
+{
+    // Cubic at a step of 2.5 reads the sample before each block and lands mid-block by its phase.
+    const auto setUp = [](adc& a) {
+        a.setRates(44100, 17640);
+        a.setBitReductionOn(false);
+        a.setInterpolation(3);
+    };
+    adc used, fresh;
+    setUp(used);
+    setUp(fresh);
+    std::vector<double> loud = Sine(333, 0.01, 1.0);
+    used.process(loud.data(), static_cast<int>(loud.size()));
+    EXPECT_NE(used.getStep(), 0.0);
+    used.reset();
+
+    std::vector<double> a = Sine(256, 0.003), b = a;
+    used.process(a.data(), static_cast<int>(a.size()));
+    fresh.process(b.data(), static_cast<int>(b.size()));
+    EXPECT_EQ(a, b);
+}
+
 TEST(Adc, AllSwitchesOffLeavesTheBlockUnchanged)
 {
     adc a;

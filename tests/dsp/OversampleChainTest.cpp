@@ -183,6 +183,20 @@ TEST_P(OversampleChainFactorTest, PrepareRestartsFromSilence)
     EXPECT_EQ(RunIdentity(used, in), RunIdentity(fresh, in));
 }
 
+TEST_P(OversampleChainFactorTest, ResetRestartsFromSilenceToo)
+{
+    const int factorIndex = GetParam();
+    OversampleChain used(factorIndex, true, 1, 1);
+    used.Prepare(64);
+    RunIdentity(used, Noise(64, 3));
+    used.Reset();
+
+    OversampleChain fresh(factorIndex, true, 1, 1);
+    fresh.Prepare(64);
+    const std::vector<double> in = Noise(64, 4);
+    EXPECT_EQ(RunIdentity(used, in), RunIdentity(fresh, in));
+}
+
 TEST_P(OversampleChainFactorTest, LongBlocksRunInPreparedSizePiecesWithTheSameResult)
 {
     const int factorIndex = GetParam();

@@ -161,6 +161,27 @@ TEST(OversamplingChoice, AutoFollowsTheRateAtTheMomentOfTheChange) {
   }
 }
 
+// The host hears of the new latency before the oversampler is re-prepared and the objects reset.
+TEST(OversamplingChoice, TheLatencyIsReportedBeforeTheReset) {
+  struct RateAtReport : HostCallbacks {
+    explicit RateAtReport(const BrelvoZilk& p) : plugin(p) {}
+    void LatencyChanged(int samples) noexcept override {
+      reports.push_back({samples, plugin.InputStage(0).GetSampleRate()});
+    }
+    const BrelvoZilk& plugin;
+    std::vector<std::pair<int, int>> reports;  // latency, the stages' rate at that moment
+  };
+  PluginRig rig({.sampleRate = 48000});
+  rig.Set(kOversampling, 0);
+  RateAtReport host(rig.plugin);
+  rig.plugin.SetHostCallbacks(&host);
+  rig.Set(kOversampling, 2);
+  rig.Set(kOversampling, 0);
+  const std::vector<std::pair<int, int>> expected = {{5, 48000}, {0, 192000}};
+  EXPECT_EQ(host.reports, expected) << "each report still finds the rate of the factor before it";
+  EXPECT_EQ(rig.plugin.InputStage(0).GetSampleRate(), 48000) << "and the reset follows";
+}
+
 TEST(OversamplingChoice, FixedChoices) {
   PluginRig rig({.sampleRate = 192000});
   for (const auto& [choice, factor] : {std::pair{0, 1}, {1, 2}, {2, 4}}) {
