@@ -136,7 +136,7 @@ describe('any window aspect', () => {
       assert.ok(Math.abs(p.content.right - p.content.left - contentWidth) < 0.5, `page ${contentWidth} px wide`);
       assert.ok(Math.abs(p.content.left - (width - p.content.right)) < 0.5, 'the page stands centred');
       if ((width === 1920 && height === 1080) || width * 3 === height * 4) {
-        await page.waitForFunction(() => document.getAnimations().length === 0); // the fills' fades done
+        await settled(page); // the fills' fades
         await page.screenshot({ path: join(await screenshotDir(), `editor-fit-${width}x${height}.png`) });
       }
       await page.close();
