@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <signal.h>
 
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -36,16 +35,6 @@ sigset_t BlockStopSignals() {
   return stop;
 }
 
-void CheckSaveStatePath(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw std::runtime_error("'" + path + "' is a folder; --save-state needs a file");
-  const fs::path parent = fs::path(path).parent_path();
-  if (!parent.empty() && !fs::is_directory(parent, ec))
-    throw std::runtime_error("cannot save the state to '" + path + "': the folder '" + parent.string() +
-                             "' does not exist");
-}
-
 }  // namespace
 
 CLI::App* AddEditCommand(CLI::App& app, EditOptions& options) {
@@ -67,7 +56,7 @@ int RunEdit(const EditOptions& options) {
   std::unique_ptr<BrelvoZilk> plugin;
   std::optional<LoopSource> source;
   try {
-    if (!options.saveState.empty()) CheckSaveStatePath(options.saveState);
+    if (!options.saveState.empty()) CheckStateFilePath(options.saveState);
     source = options.input.empty() ? MakeTestSignal() : LoadLoopSource(options.input);
     plugin = CreatePluginInstance({"brelvozilk edit"});
   } catch (const std::exception& e) {

@@ -68,7 +68,9 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
     throw RenderError(options.input + " runs at " + std::to_string(in.samplerate) + " Hz; BrelvoZilk takes " +
                       std::to_string(kMinRenderRate) + " to " + std::to_string(kMaxRenderRate) + " Hz");
   const int channels = in.channels;
-  const int format = OutputFormat(options.format, in.format, channels, in.samplerate);
+  const int format = OutputFormat(options.format, options.output, in.format, channels, in.samplerate);
+  // Every output is checked before the render: a state that could not be saved stops it here.
+  if (!options.saveState.empty()) CheckStateFilePath(options.saveState);
 
   HostProfile host(*plugin, HostFormat::Vst3);
   host.Initialise();
@@ -92,6 +94,8 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
 
   ProgressBar progress(stderr, static_cast<long>(in.frames), in.frames > kProgressAfterSeconds * in.samplerate);
   MeterPeaks peaks;
+  const bool clips = ClipsBeyondFullScale(format);
+  std::vector<long> clipped(static_cast<std::size_t>(channels), 0);
   long read = 0;
   long processed = 0;
   long written = 0;
@@ -113,8 +117,11 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
     const long skip = std::clamp(latency - processed, 0L, frames);
     const long count = std::min(frames - skip, read - written);
     for (std::size_t c = 0; c < buffers.size(); ++c)
-      for (long i = 0; i < count; ++i)
-        interleaved[static_cast<std::size_t>(i) * buffers.size() + c] = buffers[c][static_cast<std::size_t>(skip + i)];
+      for (long i = 0; i < count; ++i) {
+        const double v = buffers[c][static_cast<std::size_t>(skip + i)];
+        interleaved[static_cast<std::size_t>(i) * buffers.size() + c] = v;
+        if (clips && (v > 1.0 || v < -1.0)) ++clipped[c];
+      }
     if (count > 0) writer.Write(interleaved.data(), count);
     processed += frames;
     written += std::max(count, 0L);
@@ -125,7 +132,7 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
   progress.Finish();
   if (!options.saveState.empty()) SaveStateFile(options.saveState, savedState);
 
-  out << "rendered " << options.input << " -> " << options.output << '\n';
+  out << "rendered " << options.input << " -> " << (options.output == "-" ? "standard output" : options.output) << '\n';
   out << "  " << in.samplerate << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
       << Seconds(static_cast<double>(written) / in.samplerate) << ", written as " << DescribeFormat(format) << '\n';
   // Every value that differs from its default, links included.
@@ -142,6 +149,12 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
   if (latency > 0) out << " (its latency of " << latency << " samples compensated)";
   out << '\n';
   if (!options.saveState.empty()) out << "  state saved to " << options.saveState << '\n';
+  if (std::any_of(clipped.begin(), clipped.end(), [](long n) { return n > 0; })) {
+    out << "  clipped at full scale:";
+    for (std::size_t c = 0; c < clipped.size(); ++c)
+      out << (c == 0 ? " " : ", ") << clipped[c] << " samples" << (channels == 1 ? "" : c == 0 ? " (left)" : " (right)");
+    out << "; a float format (--format wav-float) keeps them\n";
+  }
   out << "  peak level in " << Decibels(MeterPeaks::Db(peaks.input)) << ", out " << Decibels(MeterPeaks::Db(peaks.output))
       << " (as the meters show them)\n";
 }

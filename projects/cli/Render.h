@@ -35,9 +35,10 @@ class RenderInterrupted : public RenderError {
   RenderInterrupted() : RenderError("interrupted; nothing written") {}
 };
 
-// Renders and prints a summary (settings, oversampling, meter peaks) to `out`; a progress bar goes to
-// standard error when it is a terminal and the file is longer than a few seconds. Throws on any
-// error, leaving OUT as it was.
+// Renders and prints a summary (settings, oversampling, clipped samples, meter peaks) to `out`; a
+// progress bar goes to standard error when it is a terminal and the file is longer than a few
+// seconds. OUT "-" is standard output. Every output is checked before the render starts; on any error
+// it throws, leaving a regular OUT and the state file as they were.
 void Render(const RenderOptions& options, std::ostream& out, const std::atomic<bool>& stop);
 
 }  // namespace brelvo

@@ -89,6 +89,19 @@ StateFile LoadStateFile(const std::string& path, const PluginBase& plugin) {
   return file;
 }
 
+void CheckStateFilePath(const std::string& path) {
+  namespace fs = std::filesystem;
+  const auto failed = [&path](const std::string& reason) {
+    return std::runtime_error("cannot write the state file '" + path + "': " + reason);
+  };
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) throw failed("it is a folder");
+  const fs::path parent = fs::path(path).parent_path();
+  const std::string folder = parent.empty() ? "." : parent.string();
+  if (!fs::is_directory(folder, ec)) throw failed("the folder '" + folder + "' does not exist");
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw failed("the folder '" + folder + "' is not writable");
+}
+
 void SaveStateFile(const std::string& path, const ByteChunk& chunk) {
   const auto failed = [&path](const std::string& reason) {
     return std::runtime_error("cannot write the state file '" + path + "': " + reason);

@@ -24,6 +24,10 @@ struct StateFile {
 // valid state (the command then restores nothing).
 StateFile LoadStateFile(const std::string& path, const PluginBase& plugin);
 
+// Throws std::runtime_error with a plain reason when a state could not be saved to PATH (it is a
+// folder, or its folder is missing or not writable); checked before anything else is written.
+void CheckStateFilePath(const std::string& path);
+
 // Writes a bare state chunk to PATH: beside it first, then renamed over it, so a failed save leaves
 // PATH as it was. Throws std::runtime_error when it cannot.
 void SaveStateFile(const std::string& path, const ByteChunk& chunk);

@@ -15,6 +15,11 @@
 
 namespace {
 
+// Exit statuses, the same for every subcommand.
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+constexpr int kInterrupted = 130;
+
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
@@ -25,6 +30,10 @@ extern "C" void OnInterrupt(int) { interrupted.store(true); }
 int main(int argc, char** argv) {
   CLI::App app{"BrelvoZilk: analog and converter colouring for audio"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("brelvozilk ").append(brelvo::kVersionString));
+  app.footer(
+      "Exit status: 0 done, 1 failed (a file, a setting or the render itself), 2 usage error (the command line), "
+      "130 interrupted.");
   auto* params = app.add_subcommand("params", "List the 26 parameters: index, name, kind, range, default, unit, texts");
   auto* info = app.add_subcommand("info", "Print the plug-in's names, version, codes and identifiers");
   auto* state = app.add_subcommand("state", "Print the values a state file holds (a state chunk, a VST3 state or a VST2 chunk)");
@@ -36,7 +45,10 @@ int main(int argc, char** argv) {
   brelvo::RenderOptions renderOptions;
   auto* render = app.add_subcommand("render", "Run an audio file (WAV, AIFF, FLAC, ...; mono or stereo) through the plug-in");
   render->add_option("IN", renderOptions.input, "Audio file to read")->required();
-  render->add_option("OUT", renderOptions.output, "Audio file to write (replaced only when the render succeeds)")
+  render
+      ->add_option("OUT", renderOptions.output,
+                   "Audio file to write, in the format its extension names (wav, aiff, flac, ...); a regular file is "
+                   "replaced only when the render succeeds, a device or FIFO is written into, - is standard output")
       ->required();
   render
       ->add_option("--set", renderOptions.settings,
@@ -52,7 +64,8 @@ int main(int argc, char** argv) {
                      "Save the state after the settings as a state chunk (written once the render succeeds)")
       ->type_name("FILE");
   render->add_option("--format", renderOptions.format,
-                     "Output format instead of the input's: wav, aiff or flac, optionally -16, -24, -32 or -float");
+                     "Output format instead of the one OUT's extension names (or the input's): wav, aiff, flac, ..., "
+                     "optionally -16, -24, -32, -float or -double");
 
   try {
     app.parse(argc, argv);
@@ -63,9 +76,10 @@ int main(int argc, char** argv) {
       std::cerr << "brelvozilk: unknown " << (word.starts_with('-') ? "option" : "command") << " '" << word
                 << "' (commands: params, info, render, state, edit)\n"
                 << "Run with --help for more information.\n";
-      return static_cast<int>(CLI::ExitCodes::ExtrasError);
+      return kUsageError;
     }
-    return app.exit(e);
+    // Help and --version end well; every parse error is a usage error, whatever code the parser gives it.
+    return app.exit(e) == 0 ? 0 : kUsageError;
   }
 
   if (edit->parsed()) return brelvo::RunEdit(editOptions);
@@ -74,8 +88,9 @@ int main(int argc, char** argv) {
     if (render->parsed()) {
       std::signal(SIGINT, OnInterrupt);
       std::signal(SIGTERM, OnInterrupt);
-      brelvo::Render(renderOptions, std::cout, interrupted);
-      return std::cout.good() ? 0 : 1;
+      // The summary goes to standard error always, so that OUT "-" pipes.
+      brelvo::Render(renderOptions, std::cerr, interrupted);
+      return 0;
     }
     const auto plugin = brelvo::CreatePluginInstance({});
     if (params->parsed()) brelvo::PrintParams(std::cout, *plugin);
@@ -83,10 +98,10 @@ int main(int argc, char** argv) {
     if (state->parsed()) brelvo::PrintState(std::cout, *plugin, brelvo::LoadStateFile(statePath, *plugin));
   } catch (const brelvo::RenderInterrupted& e) {
     std::cerr << "brelvozilk: " << e.what() << '\n';
-    return 130;
+    return kInterrupted;
   } catch (const std::exception& e) {
     std::cerr << "brelvozilk: " << e.what() << '\n';
-    return 1;
+    return kFailed;
   }
-  return std::cout.good() ? 0 : 1;
+  return std::cout.flush().good() ? 0 : kFailed;
 }

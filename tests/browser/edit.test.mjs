@@ -29,7 +29,7 @@ function startEdit(args) {
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   return {
     child, lines, exited,
-    waitFor(pattern, ms = 10000) {
+    waitFor(pattern, ms = 60000) {
       const seen = lines.find((line) => pattern.test(line));
       if (seen) return Promise.resolve(seen);
       return new Promise((resolve, reject) => {
@@ -109,8 +109,8 @@ describe('brelvozilk edit in Chromium', () => {
     assert.equal(await page.isChecked('#gain-compensation'), true, 'Link I/O on');
 
     // The test signal lights the meters.
-    await page.waitForFunction(() => document.querySelectorAll('#meter-in td.meter-on').length > 0, null, { timeout: 10000 });
-    await page.waitForFunction(() => document.querySelectorAll('#meter-out td.meter-on').length > 0, null, { timeout: 10000 });
+    await page.waitForFunction(() => document.querySelectorAll('#meter-in td.meter-on').length > 0, null, { timeout: 60000 });
+    await page.waitForFunction(() => document.querySelectorAll('#meter-out td.meter-on').length > 0, null, { timeout: 60000 });
 
     // The About box, filled from the information record.
     const about = await page.locator('#aboutModal .modal-body').textContent();

@@ -137,6 +137,12 @@ export async function openEditor(browser, options = {}) {
   return Object.assign(page, { state });
 }
 
+// Waits until no transition or finite animation runs any more: the page has come to rest.
+export function settled(page) {
+  return page.waitForFunction(() => document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect?.getComputedTiming().endTime === Infinity));
+}
+
 export function sent(page) {
   return page.evaluate(() => window.sentMessages.splice(0));
 }

@@ -2,7 +2,7 @@
 // box, and life without the plug-in.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { calls, launchBrowser, normalize, openEditor, pageUrl, params, plugInfo, run, sent, startUp } from './editor.mjs';
+import { calls, launchBrowser, normalize, openEditor, pageUrl, params, plugInfo, run, sent, settled, startUp } from './editor.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -28,7 +28,9 @@ describe('loading', () => {
     await startUp(page);
     await page.click('img[data-bs-target="#aboutModal"]');
     await page.waitForSelector('#aboutModal.show');
-    await page.waitForTimeout(200);
+    // Whatever the box shows has been fetched once it has come to rest with every image loaded.
+    await settled(page);
+    await page.waitForFunction(() => [...document.images].every((image) => image.complete));
     assert.deepEqual(page.state.requests, [pageUrl]);
     assert.deepEqual(page.state.errors, []);
     // Fonts come from data URLs, and both faces load.
@@ -154,7 +156,8 @@ describe('About box', () => {
     const page = await openEditor(browser);
     const hostile = { ...plugInfo, copyright: '<img src=x onerror="window.pwned=1"><b>bold</b>', version: '1 & <2>' };
     await run(page, calls.message(-2, JSON.stringify(hostile)));
-    await page.waitForTimeout(100);
+    // A broken image inserted as markup would have fired its error handler once every image is done.
+    await page.waitForFunction(() => [...document.images].every((image) => image.complete));
     const body = await page.evaluate(() => ({
       text: document.querySelector('#aboutModal .modal-body p').textContent,
       elements: document.querySelectorAll('#aboutModal .modal-body p *').length,
@@ -178,7 +181,7 @@ describe('About box', () => {
       await page.click('footer img[data-bs-toggle="modal"]');
       await shown;
       await close();
-      await page.waitForSelector('#aboutModal', { state: 'hidden', timeout: 3000 });
+      await page.waitForSelector('#aboutModal', { state: 'hidden' });
     }
     await page.close();
   });

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { calls, launchBrowser, openEditor, run, screenshotDir, sent, startUp } from './editor.mjs';
+import { calls, launchBrowser, openEditor, run, screenshotDir, sent, settled, startUp } from './editor.mjs';
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
@@ -73,14 +73,15 @@ describe('layout', () => {
       for (const width of [400, 800, 1600]) {
         const page = await openEditor(browser, { width, colorScheme });
         await startUp(page);
-        await page.waitForTimeout(1200); // let the 1 s fill transitions settle
+        await settled(page); // the 1 s fill transitions
         await page.screenshot({ path: join(dir, `editor-${colorScheme}-${width}.png`) });
         if (width === 800) {
           // Lit meters and the About box, for a look at both.
           await run(page, calls.meter(0, -10));
           await run(page, calls.meter(1, -2));
           await page.click('footer img[data-bs-toggle="modal"]');
-          await page.waitForTimeout(600);
+          await page.waitForSelector('#aboutModal.show');
+          await settled(page);
           await page.screenshot({ path: join(dir, `editor-${colorScheme}-${width}-about.png`) });
         }
         await page.close();
@@ -135,7 +136,7 @@ describe('any window aspect', () => {
       assert.ok(Math.abs(p.content.right - p.content.left - contentWidth) < 0.5, `page ${contentWidth} px wide`);
       assert.ok(Math.abs(p.content.left - (width - p.content.right)) < 0.5, 'the page stands centred');
       if ((width === 1920 && height === 1080) || width * 3 === height * 4) {
-        await page.waitForFunction(() => document.getAnimations().length === 0); // the fills' fades done
+        await settled(page); // the fills' fades
         await page.screenshot({ path: join(await screenshotDir(), `editor-fit-${width}x${height}.png`) });
       }
       await page.close();
@@ -177,11 +178,11 @@ describe('any window aspect', () => {
 
 // What the scheme shows: theme attribute, border colour, maker-logo treatment, an "on" switch.
 async function schemeState(page, expectedTheme) {
-  // The scheme's change event arrives a moment after the system's switch; then let the
-  // fields' 0.15 s border transition finish.
+  // The scheme's change event arrives a moment after the system's switch; then the fields' 0.15 s
+  // border transition finishes.
   await page.waitForFunction((theme) => document.documentElement.getAttribute('data-bs-theme') === theme,
-    expectedTheme, { timeout: 1000 });
-  await page.waitForTimeout(400);
+    expectedTheme);
+  await settled(page);
   return page.evaluate(() => {
     const logo = getComputedStyle(document.querySelector('footer .brelvo-logo'));
     const onSwitch = getComputedStyle(document.getElementById('input-hiss'));

@@ -74,6 +74,37 @@ TEST(Command, BadUseSaysWhatIsWrongAndFails) {
   }
 }
 
+// 0 done, 1 failed, 2 a usage error, for every subcommand: never the argument parser's own codes.
+TEST(Command, ExitStatusSaysHowItEnded) {
+  const std::pair<const char*, int> cases[] = {
+      {"--help", 0},
+      {"render --help", 0},
+      {"--version", 0},
+      {"params", 0},
+      {"", 2},
+      {"bogus", 2},
+      {"--nope", 2},
+      {"params extra", 2},
+      {"info --nope", 2},
+      {"render", 2},
+      {"render in.wav", 2},
+      {"render in.wav out.wav --block", 2},
+      {"render in.wav out.wav --block many", 2},
+      {"render in.wav out.wav --unknown", 2},
+      {"state", 2},
+      {"edit --port 70000", 2},
+      {"edit --input /nonexistent/in.wav", 2},
+      {"render /nonexistent/in.wav /tmp/out.wav", 1},
+      {"state /nonexistent/brelvozilk.state", 1},
+  };
+  for (const auto& [args, status] : cases) EXPECT_EQ(RunCommand(args).exitCode, status) << args;
+
+  const Result help = RunCommand("--help");
+  EXPECT_NE(help.out.find("Exit status: 0 done, 1 failed"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("2 usage error"), std::string::npos) << help.out;
+  EXPECT_EQ(RunCommand("--version").out, "brelvozilk 1.0.3\n");
+}
+
 // A state file in a temporary folder, removed with the object.
 class TempFile {
  public:

@@ -32,6 +32,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
+// How long a test waits for what it needs before it gives up: generous, for busy and sanitizer-slowed
+// machines. A passing test never waits it out.
+constexpr double kPatience = 60;
+
 // A running `brelvozilk edit`, its output read line by line.
 class Edit {
  public:
@@ -61,7 +65,7 @@ class Edit {
   }
 
   // The nth line (counted from the start) containing `text`; empty after `seconds` or at the end of output.
-  std::string WaitFor(const std::string& text, double seconds = 10, int nth = 1) {
+  std::string WaitFor(const std::string& text, double seconds = kPatience, int nth = 1) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::size_t checked = 0;
     int found = 0;
@@ -73,11 +77,11 @@ class Edit {
     }
   }
 
-  // Sends `signal` (0: none, the command ends by itself) and waits up to 10 s for the command to end;
+  // Sends `signal` (0: none, the command ends by itself) and waits for the command to end;
   // its exit status, or -1 when it did not exit normally in time.
   int Stop(int signal = SIGINT) {
     if (signal != 0) kill(pid, signal);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPatience));
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (Clock::now() > deadline) {
@@ -135,7 +139,7 @@ struct Reply {
 
 // One request on its own connection; reads until the server closes it, `done` says enough, or time is up.
 Reply Request(int port, const std::string& head, const std::string& body = {},
-              const std::function<bool(const std::string&)>& done = nullptr, double seconds = 5) {
+              const std::function<bool(const std::string&)>& done = nullptr, double seconds = kPatience) {
   Reply reply;
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -246,7 +250,8 @@ TEST(EditCommand, PageEventsAndMessagesWireTheEditorToThePlugIn) {
 
   // Loading the page opens the stream: descriptions, values, information, then meters every 50 ms.
   const Reply events = Request(port, Get("/events?" + t + "&editor=1"), {}, [](const std::string& text) {
-    return text.find("data: SCVFD(1,") != std::string::npos;
+    const auto info = text.find("data: SAMFD(-2, ");
+    return info != std::string::npos && text.find("data: SCVFD(1,", info) != std::string::npos;
   });
   ASSERT_EQ(events.status, 200) << events.text.substr(0, 300);
   EXPECT_NE(events.text.find("Content-Type: text/event-stream"), std::string::npos);
@@ -254,8 +259,10 @@ TEST(EditCommand, PageEventsAndMessagesWireTheEditorToThePlugIn) {
   const auto scmfd25 = events.text.find("data: SCMFD(25, -1, ");
   const auto spvfd0 = events.text.find("data: SPVFD(0, 1.000000)\n\n");
   const auto samfd = events.text.find("data: SAMFD(-2, ");
-  const auto meter = events.text.find("data: SCVFD(0, ");
-  EXPECT_TRUE(scmfd0 < scmfd25 && scmfd25 < spvfd0 && spvfd0 < samfd && samfd < meter) << events.text.substr(0, 2000);
+  // Meters go out on every tick, so one may come before the descriptions too.
+  const auto meter = events.text.find("data: SCVFD(0, ", samfd);
+  EXPECT_TRUE(scmfd0 < scmfd25 && scmfd25 < spvfd0 && spvfd0 < samfd && meter != std::string::npos)
+      << events.text.substr(0, 2000);
   EXPECT_NE(edit.WaitFor("editor opened"), "");
   EXPECT_NE(edit.WaitFor("editor closed"), "") << "the stream ended with the connection";
   EXPECT_EQ(Request(port, Get("/events?" + t + "&editor=1")).status, 204) << "a closed editor's page is not served";
@@ -283,7 +290,7 @@ TEST(EditCommand, PageEventsAndMessagesWireTheEditorToThePlugIn) {
   EXPECT_EQ(live.text.find("data: SPVFD(11,", live.text.find("SAMFD(-2")), std::string::npos)
       << "the page is not told its own change";
   EXPECT_NE(edit.WaitFor("editor resized to 1000 x 750"), "");
-  EXPECT_NE(edit.WaitFor("state saved to ", 10, 2), "") << "the second editor closed with its stream";
+  EXPECT_NE(edit.WaitFor("state saved to ", kPatience, 2), "") << "the second editor closed with its stream";
   EXPECT_NEAR(StateValue(saved, "Input Gain"), 6.0, 1e-9);
   EXPECT_NEAR(StateValue(saved, "Output Gain"), -6.0, 1e-9);
 
@@ -333,9 +340,12 @@ TEST(EditCommand, StateFileIsRestoredFirstAndAudioFileLoops) {
   EXPECT_NE(edit.WaitFor("tone.wav' (mono, 44100 Hz, 0.5 s) through the plug-in"), "");
   const std::string t = "token=" + edit.token;
   ASSERT_EQ(Request(port, Get("/?" + t)).status, 200);
-  // The input meter within 20 dB of full scale.
+  // The input meter within 20 dB of full scale, once the page has had its values (meters go out on
+  // every tick, so some may come before them).
   const auto loud = [](const std::string& text) {
-    for (auto at = text.find("data: SCVFD(0, "); at != std::string::npos; at = text.find("data: SCVFD(0, ", at + 1))
+    const auto info = text.find("data: SAMFD(-2, ");
+    if (info == std::string::npos) return false;
+    for (auto at = text.find("data: SCVFD(0, ", info); at != std::string::npos; at = text.find("data: SCVFD(0, ", at + 1))
       if (std::strtod(text.c_str() + at + 15, nullptr) > -20.0) return true;
     return false;
   };
@@ -364,15 +374,15 @@ TEST(EditCommand, ErrorsAreClearAndExitNonZero) {
   };
   for (const auto& c : cases) {
     Edit edit(c.args);
-    EXPECT_NE(edit.WaitFor(c.message, 5), "") << c.message;
-    EXPECT_EQ(edit.Stop(0), c.args[0] == "--port" ? 105 : 1) << c.message;  // CLI11's code for a bad value
+    EXPECT_NE(edit.WaitFor(c.message), "") << c.message;
+    EXPECT_EQ(edit.Stop(0), c.args[0] == "--port" ? 2 : 1) << c.message;  // 2: a usage error
   }
 
   Edit first({});
   const int port = first.Port();
   ASSERT_GT(port, 0);
   Edit second({"--port", std::to_string(port)});
-  EXPECT_NE(second.WaitFor("cannot listen on 127.0.0.1:" + std::to_string(port), 5), "");
+  EXPECT_NE(second.WaitFor("cannot listen on 127.0.0.1:" + std::to_string(port)), "");
   EXPECT_EQ(second.Stop(0), 1);
   EXPECT_EQ(first.Stop(), 0);
 }

@@ -76,7 +76,7 @@ TEST_F(RenderState, SaveStateWritesTheBareChunkOfTheSettings) {
   const CommandResult r = RunBrelvozilk("render " + input + " " + Path("out.wav") +
                                         " --set 'Input Gain=6' --set Oversampling=None --save-state " + Path("s.state"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("state saved to " + Path("s.state")), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("state saved to " + Path("s.state")), std::string::npos) << r.err;
 
   BrelvoZilk expected({});
   expected.GetParam(kInputGain).Set(6);
@@ -114,8 +114,8 @@ TEST_F(RenderState, StateIsRestoredBeforeTheSettingsInEveryFraming) {
     const CommandResult r = RunBrelvozilk("render " + input + " " + Path("out.wav") + " --state " + Path("in.state") +
                                           " --set 'Input Drive=10' --save-state " + Path("out.state"));
     ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
-    EXPECT_NE(r.out.find(std::string("(") + name + ")"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("oversampling 2x"), std::string::npos) << name << ": the state's 2X is in force\n" << r.out;
+    EXPECT_NE(r.err.find(std::string("(") + name + ")"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("oversampling 2x"), std::string::npos) << name << ": the state's 2X is in force\n" << r.err;
     const std::vector<double> saved = SavedValues(Path("out.state"));
     ASSERT_EQ(saved.size(), std::size_t{kNumParams});
     EXPECT_EQ(saved[kInputDrive], 10) << name << ": --set comes after the state";

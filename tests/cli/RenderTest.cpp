@@ -1,12 +1,19 @@
 // "brelvozilk render": formats, settings, errors, and what it leaves on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "CommandRunner.h"
@@ -113,14 +120,17 @@ TEST_F(Render, KeepsTheFormatRateChannelsAndLengthOfEveryReadableFile) {
       peak = std::max(peak, std::abs(v));
     }
     EXPECT_GT(peak, 0.3) << row.name << ": the sine comes through";
-    EXPECT_NE(r.out.find("peak level in"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("peak level in"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "the summary goes to standard error";
   }
 }
 
 TEST_F(Render, TwoRendersOfOneFileAreBitIdentical) {
   const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 1.0);
   ASSERT_EQ(Run(in + " " + Path("one.wav")).exitCode, 0);
-  sleep(1);  // a time stamp in the file would differ now
+  // A time stamp in the file would differ once the clock's second has changed.
+  for (const std::time_t first = std::time(nullptr); std::time(nullptr) == first;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(Run(in + " " + Path("two.wav")).exitCode, 0);
   EXPECT_EQ(Bytes(Path("one.wav")), Bytes(Path("two.wav")));
 }
@@ -174,15 +184,15 @@ TEST_F(Render, SettingsByNameIndexListTextAndSwitchWord) {
   for (const char* text : {"Input Gain = 6 dB", "Output Gain = -6 dB", "ADC Bit Depth = 8", "Oversampling = None",
                            "DAC Enabled = off", "ADC Resample interpolation = Sample & hold", "Output Drive = 20%",
                            "Pre Emphasis Frequency = 4000 Hz", "oversampling 1x"})
-    EXPECT_NE(r.out.find(text), std::string::npos) << text << " in\n" << r.out;
-  EXPECT_EQ(r.out.find("latency"), std::string::npos) << "no latency without oversampling";
+    EXPECT_NE(r.err.find(text), std::string::npos) << text << " in\n" << r.err;
+  EXPECT_EQ(r.err.find("latency"), std::string::npos) << "no latency without oversampling";
 }
 
 TEST_F(Render, ReportsMeterPeaksInDb) {
   const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.5);  // -6 dBFS
   const CommandResult r = Run(in + " " + Path("out.wav") + " --set 'Input Gain=-6'");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("peak level in -12.0 dB"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("peak level in -12.0 dB"), std::string::npos) << r.err;
 }
 
 TEST_F(Render, CompensatesTheOversamplingLatency) {
@@ -218,7 +228,8 @@ TEST_F(Render, ErrorsSayWhatIsWrongAndLeaveNothingBehind) {
       {stereo + " " + out + " --set 'Input Gain'", "NAME=VALUE"},
       {stereo + " " + out + " --set 'Link I/O gain=maybe'", "on or off"},
       {stereo + " " + out + " --block 0", "--block"},
-      {stereo + " " + out + " --format mp3", "unknown format"},
+      {stereo + " " + out + " --format mp4", "unknown format"},
+      {stereo + " " + Path("keep.mp4"), "cannot tell a format from the extension"},
       {stereo + " " + Path("no/such/folder/out.wav"), "cannot write"},
   };
   const std::vector<std::string> before = Files();
@@ -246,6 +257,135 @@ TEST_F(Render, ReplacesAnExistingOutputOnlyOnSuccess) {
   ASSERT_EQ(Run(in + " " + Path("out.flac")).exitCode, 0);
   EXPECT_EQ(Read(Path("out.flac")).info.frames, 4410);
   EXPECT_EQ(Files(), (std::vector<std::string>{"in.flac", "out.flac"}));
+}
+
+TEST_F(Render, TheFormatComesFromTheExtensionUnlessFormatSaysOtherwise) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.1);
+  const std::pair<const char*, int> rows[] = {
+      {"o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {"o.wave", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+      {"o.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {"o.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+      {"o.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {"o.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {"o.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24},   {"o.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
+      {"o.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24}, {"o.au", SF_FORMAT_AU | SF_FORMAT_PCM_24},
+      {"o.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},   {"o", SF_FORMAT_WAV | SF_FORMAT_PCM_24},  // none: the input's
+  };
+  for (const auto& [name, format] : rows) {
+    const CommandResult r = Run(in + " " + Path(name));
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_EQ(Read(Path(name)).info.format, format) << name;
+  }
+  ASSERT_EQ(Run(in + " " + Path("f.flac") + " --format wav-16").exitCode, 0);
+  EXPECT_EQ(Read(Path("f.flac")).info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << "--format wins";
+}
+
+// Where OUT goes, by what OUT is: "-", a device node, a FIFO, a symlink, a folder.
+TEST_F(Render, WritesIntoWhatOutIsAndReplacesOnlyRegularFiles) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.2);
+  const long frames = 8820;
+  const auto isAudio = [&](const std::string& bytes, int format, const std::string& what) {
+    std::ofstream(Path("check.bin"), std::ios::binary) << bytes;
+    const Audio a = Read(Path("check.bin"));
+    EXPECT_EQ(a.info.format, format) << what;
+    EXPECT_EQ(a.info.frames, frames) << what;
+    fs::remove(Path("check.bin"));
+  };
+
+  // Standard output: the audio alone; every message on standard error.
+  const CommandResult piped = Run(in + " -");
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  isAudio(piped.out, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "-");
+  EXPECT_NE(piped.err.find("rendered " + in + " -> standard output"), std::string::npos) << piped.err;
+  const CommandResult flacOut = Run(in + " - --format flac");
+  ASSERT_EQ(flacOut.exitCode, 0) << flacOut.err;
+  isAudio(flacOut.out, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "- as FLAC");
+  EXPECT_FALSE(fs::exists(Path("-")));
+
+  // A device node is written into and stays what it was.
+  const CommandResult null = Run(in + " /dev/null");
+  ASSERT_EQ(null.exitCode, 0) << null.err;
+  struct stat st {};
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still a character device";
+
+  // A FIFO gets the whole file through it.
+  const std::string fifo = Path("pipe.flac");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream from(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(from), {});
+  });
+  const CommandResult throughFifo = Run(in + " " + fifo);
+  // Lets the reader go even when the command never opened the FIFO.
+  if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
+  reader.join();
+  ASSERT_EQ(throughFifo.exitCode, 0) << throughFifo.err;
+  isAudio(received, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FIFO");
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still one";
+
+  // A symlink is followed: the file it names is written (made when missing), the link stays.
+  std::ofstream(Path("target.wav")) << "previous result";
+  fs::create_symlink("target.wav", Path("link.wav"));
+  fs::create_directory(Path("sub"));
+  fs::create_symlink("../made.aiff", Path("sub/dangling.aiff"));
+  for (const auto& [link, target, format] :
+       {std::tuple{"link.wav", "target.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        std::tuple{"sub/dangling.aiff", "made.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}}) {
+    const CommandResult r = Run(in + " " + Path(link));
+    ASSERT_EQ(r.exitCode, 0) << link << ": " << r.err;
+    EXPECT_TRUE(fs::is_symlink(Path(link))) << link;
+    EXPECT_EQ(Read(Path(target)).info.format, format) << target;
+  }
+
+  // A folder is refused.
+  const CommandResult folder = Run(in + " " + Path("sub"));
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "link.wav", "made.aiff", "pipe.flac", "sub", "target.wav"}))
+      << "no temporary file left";
+}
+
+TEST_F(Render, AStateThatCouldNotBeSavedStopsTheRenderBeforeAnythingIsWritten) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.1);
+  fs::create_directory(Path("folder"));
+  const std::pair<std::string, const char*> cases[] = {
+      {Path("missing/s.state"), "the folder '" },
+      {Path("folder"), "it is a folder"},
+  };
+  for (const auto& [state, message] : cases) {
+    for (const std::string& out : {Path("out.wav"), std::string("-")}) {
+      const CommandResult r = Run(in + " " + out + " --save-state " + state);
+      EXPECT_EQ(r.exitCode, 1) << state;
+      EXPECT_NE(r.err.find("cannot write the state file '" + state + "': " + message), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << state << ": nothing on standard output either";
+    }
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"folder", "in.wav"}));
+}
+
+// An integer render counts what it clipped, per channel; a float one keeps it.
+TEST_F(Render, SaysHowManySamplesClippedInIntegerFormats) {
+  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, [](int c, long i) {
+    return (c == 0 ? 0.95 : 0.7) * std::sin(2 * M_PI * 440.0 * double(i) / 48000);
+  });
+  const std::string settings = " --set 'Link I/O gain=off' --set 'Input Gain=9' --set 'Output Gain=3'";
+  const CommandResult asFloat = Run(in + " " + Path("float.wav") + settings + " --format wav-double");
+  ASSERT_EQ(asFloat.exitCode, 0) << asFloat.err;
+  EXPECT_EQ(asFloat.err.find("clipped"), std::string::npos) << asFloat.err;
+  const Audio kept = Read(Path("float.wav"));
+  long beyond[2] = {0, 0};
+  for (std::size_t i = 0; i < kept.samples.size(); ++i)
+    if (std::abs(kept.samples[i]) > 1.0) ++beyond[i % 2];
+  ASSERT_GT(beyond[0], beyond[1]);
+  ASSERT_GT(beyond[1], 0);
+
+  const CommandResult as16 = Run(in + " " + Path("int.wav") + settings + " --format wav-16");
+  ASSERT_EQ(as16.exitCode, 0) << as16.err;
+  EXPECT_NE(as16.err.find("clipped at full scale: " + std::to_string(beyond[0]) + " samples (left), " +
+                          std::to_string(beyond[1]) + " samples (right); a float format (--format wav-float) keeps them"),
+            std::string::npos)
+      << as16.err;
 }
 
 }  // namespace
