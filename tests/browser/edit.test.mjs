@@ -1,43 +1,17 @@
 // End to end: `brelvozilk edit` with its built-in test signal, the editor page in Chromium wired to
 // the live plug-in instance through the command's server.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
-import { buildDir, launchBrowser } from './editor.mjs';
+import { buildDir, launchBrowser, startProgram } from './editor.mjs';
 
 const command = join(buildDir, 'projects/cli/brelvozilk');
 
-// The command running, with every line it printed; waitFor resolves at the first line matching.
+// The command running, with every line it printed.
 function startEdit(args) {
-  if (!existsSync(command)) throw new Error(`${command} is missing: build the release preset first`);
-  const child = spawn(command, ['edit', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  const lines = [];
-  const waiters = [];
-  const take = (line) => {
-    lines.push(line);
-    for (const w of waiters.splice(0)) {
-      if (w.pattern.test(line)) w.resolve(line);
-      else waiters.push(w);
-    }
-  };
-  createInterface({ input: child.stdout }).on('line', take);
-  createInterface({ input: child.stderr }).on('line', (line) => take(`stderr: ${line}`));
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  return {
-    child, lines, exited,
-    waitFor(pattern, ms = 60000) {
-      const seen = lines.find((line) => pattern.test(line));
-      if (seen) return Promise.resolve(seen);
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`no line ${pattern} within ${ms} ms:\n${lines.join('\n')}`)), ms);
-        waiters.push({ pattern, resolve: (line) => { clearTimeout(timer); resolve(line); } });
-      });
-    },
-  };
+  return startProgram(command, ['edit', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
 // The parameters a raw state chunk holds: a 32-bit little-endian length, then JSON text.

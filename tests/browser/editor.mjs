@@ -4,8 +4,10 @@
 //
 // The page under test is the one the release build wrote: $BRELVO_BUILD_DIR/editor/BrelvoZilk.html
 // (default: build/release of this checkout). Build it first: cmake --preset release && cmake --build --preset release
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -151,4 +153,35 @@ export async function screenshotDir() {
   const dir = join(buildDir, 'editor/screenshots');
   mkdirSync(dir, { recursive: true });
   return dir;
+}
+
+// A built program running, with every line it printed (standard error's marked "stderr: ");
+// waitFor resolves at the first line matching.
+export function startProgram(program, args, options = {}) {
+  if (!existsSync(program)) throw new Error(`${program} is missing: build the release preset first`);
+  const child = spawn(program, args, { stdio: ['pipe', 'pipe', 'pipe'], ...options });
+  const lines = [];
+  const waiters = [];
+  const take = (line) => {
+    lines.push(line);
+    for (const w of waiters.splice(0)) {
+      if (w.pattern.test(line)) w.resolve(line);
+      else waiters.push(w);
+    }
+  };
+  createInterface({ input: child.stdout }).on('line', take);
+  createInterface({ input: child.stderr }).on('line', (line) => take(`stderr: ${line}`));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return {
+    child, lines, exited,
+    send(line) { child.stdin.write(`${line}\n`); },
+    waitFor(pattern, ms = 60000) {
+      const seen = lines.find((line) => pattern.test(line));
+      if (seen) return Promise.resolve(seen);
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => reject(new Error(`no line ${pattern} within ${ms} ms:\n${lines.join('\n')}`)), ms);
+        waiters.push({ pattern, resolve: (line) => { clearTimeout(timer); resolve(line); } });
+      });
+    },
+  };
 }

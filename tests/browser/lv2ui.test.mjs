@@ -2,47 +2,21 @@
 // serves driven in Chromium: values and meters from the host's ports, page changes and their links
 // written to the host, and the UI closing when the page does. A fake xdg-open hands the address over.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
-import { buildDir, launchBrowser, screenshotDir } from './editor.mjs';
+import { buildDir, launchBrowser, screenshotDir, startProgram } from './editor.mjs';
 
 const host = join(buildDir, 'tests/lv2/brelvo_lv2_uihost');
 // Stereo port indices: 26 controls, latency, two inputs and two outputs, then the two meter levels.
 const inputLevelPort = 31;
 const outputLevelPort = 32;
 
-// The host running, with every line it printed; waitFor resolves at the first line matching.
+// The host running, with every line it printed.
 function startHost(folder) {
-  if (!existsSync(host)) throw new Error(`${host} is missing: build the release preset first`);
   const env = { ...process.env, PATH: `${folder}:${process.env.PATH}`, LV2_PATH: `${join(buildDir, 'lv2')}:/usr/lib/lv2` };
-  const child = spawn(host, ['urn:brelvo:BrelvoZilk:stereo'], { stdio: ['pipe', 'pipe', 'pipe'], env });
-  const lines = [];
-  const waiters = [];
-  const take = (line) => {
-    lines.push(line);
-    for (const w of waiters.splice(0)) {
-      if (w.pattern.test(line)) w.resolve(line);
-      else waiters.push(w);
-    }
-  };
-  createInterface({ input: child.stdout }).on('line', take);
-  createInterface({ input: child.stderr }).on('line', (line) => take(`stderr: ${line}`));
-  return {
-    child, lines,
-    send(line) { child.stdin.write(`${line}\n`); },
-    waitFor(pattern, ms = 10000) {
-      const seen = lines.find((line) => pattern.test(line));
-      if (seen) return Promise.resolve(seen);
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`no line ${pattern} within ${ms} ms:\n${lines.join('\n')}`)), ms);
-        waiters.push({ pattern, resolve: (line) => { clearTimeout(timer); resolve(line); } });
-      });
-    },
-  };
+  return startProgram(host, ['urn:brelvo:BrelvoZilk:stereo'], { env });
 }
 
 // Polls `condition` every 10 ms for up to 10 s.
