@@ -195,9 +195,9 @@ TEST(StepTransient, OtherControlsStayWithinTheBound) {
       {"Output analog hiss", kOutputHiss, {0, 1}, {}},
       {"Analog output enabled", kOutputEnabled, {0, 1}, {}},
       {"Pre Emphasis Gain", kPreEmphasisGain, {-15, 0, 15}, {{kLinkEmphasis, 0}}},
-      // Linked, a step to exactly 0 dB skips both bands at once while the chain between them still
-      // holds the emphasised signal; steps between other gains glide.
-      {"Pre Emphasis Gain, linked", kPreEmphasisGain, {-15, 6, 15}, {}},
+      // Linked, a step to exactly 0 dB moves both bands at once: each keeps running until its glide
+      // has ended, while the chain between them still holds the emphasised signal.
+      {"Pre Emphasis Gain, linked", kPreEmphasisGain, {-15, 0, 6, 15}, {}},
       {"De Emphasis Gain", kDeEmphasisGain, {-15, 0, 15}, {{kLinkEmphasis, 0}}},
       {"Link Pre and De Emphasis", kLinkEmphasis, {0, 1}, {{kPreEmphasisGain, 6}}},
       {"Link I/O gain", kLinkIoGain, {0, 1}, {{kInputGain, 10}}},
