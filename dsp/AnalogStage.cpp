@@ -72,7 +72,48 @@ int AnalogStage::SaturatorPassIndex() const noexcept
     return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
 }
 
+void AnalogStage::FollowGain() noexcept
+{
+    const double target = GetGain();
+    if (glideChunksLeft < 0) {
+        liveGain = glideTarget = target;
+        glideChunksLeft = 0;
+        return;
+    }
+    if (target == glideTarget || (std::isnan(target) && std::isnan(glideTarget)))
+        return;
+    glideTarget = target;
+    const int chunks = std::max(1, static_cast<int>(kGainGlideSeconds * sampleRate / kGlideChunk));
+    if (liveGain > 0 && target > 0 && std::isfinite(liveGain) && std::isfinite(target)) {
+        glideFactor = std::pow(target / liveGain, 1.0 / chunks);
+        glideChunksLeft = chunks;
+    } else {
+        liveGain = target;
+        glideChunksLeft = 0;
+    }
+}
+
 void AnalogStage::Process(double* x, int n) noexcept
+{
+    FollowGain();
+    if (glideChunksLeft == 0) {
+        ProcessAtLiveGain(x, n);
+        return;
+    }
+    double peak = 0.0;
+    while (n > 0) {
+        const int k = glideChunksLeft > 0 ? std::min(n, kGlideChunk) : n;
+        if (glideChunksLeft > 0)
+            liveGain = --glideChunksLeft == 0 ? glideTarget : liveGain * glideFactor;
+        ProcessAtLiveGain(x, k);
+        peak = std::max(peak, GetBlockPeak());
+        x += k;
+        n -= k;
+    }
+    blockPeak.store(peak, std::memory_order_relaxed);
+}
+
+void AnalogStage::ProcessAtLiveGain(double* x, int n) noexcept
 {
     const int m = GetModel();
     if (m == ModelSaturator) {
@@ -129,7 +170,7 @@ void AnalogStage::SaturatorPass(double* x, int n) noexcept
     // copies keep every state in registers, as stores to x could alias the members.
     const double makeUp = GetMakeUpGain();
     const double r = 1 / makeUp;
-    const double g = GetGain();
+    const double g = liveGain;
     NoiseGenerator noise = hiss;
     const double d = noise.Factor(GetHissLevel());
     OnePoleFilter in = inputDcBlocker;
@@ -162,7 +203,7 @@ void AnalogStage::ShelvedClipperStep(double* x, int n, bool bypassed) noexcept
 {
     if (!bypassed)
         shelvedClipper.Process(x, n);
-    const double g = GetGain();
+    const double g = liveGain;
     double peak = 0.0;
     for (int i = 0; i < n; ++i) {
         double v = x[i] * g;
@@ -180,7 +221,7 @@ void AnalogStage::TubeStep(double* x, int n, bool bypassed) noexcept
 {
     if (!bypassed)
         shelvedClipper.Process(x, n);
-    const double g = GetGain();
+    const double g = liveGain;
     double peak = 0.0;
     for (int i = 0; i < n; ++i) {
         double v = x[i] * g;

@@ -52,8 +52,13 @@ public:
     int GetSampleRate() const noexcept { return sampleRate; }
     double GetTolerance() const noexcept { return tolerance; }
 
-    // Audio thread. Processes n samples in place.
+    // Audio thread. Processes n samples in place. A new gain glides there geometrically over
+    // kGainGlideSeconds (in steps of kGlideChunk samples), so a swing of the input and output
+    // gains at once never meets the old level still held by the filters between them; the
+    // first block takes the gain at once.
     void Process(double* x, int n) noexcept;
+    static constexpr double kGainGlideSeconds = 0.03;
+    static constexpr int kGlideChunk = 32;
 
     // Audio thread. A stereo pair (left's and right's stage) on their own channels' samples,
     // bit for bit what left.Process(l, n) and right.Process(r, n) give: the saturator
@@ -61,6 +66,9 @@ public:
     static void ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept;
 
 private:
+    // Audio thread: starts a glide when the gain setting has moved.
+    void FollowGain() noexcept;
+    void ProcessAtLiveGain(double* x, int n) noexcept;
     void DesignToneFilters() noexcept;
     void UpdateMakeUpGain() noexcept;
     // Which SaturatorPass the current settings take: bypassed 4, hiss 2, tone 1.
@@ -81,6 +89,12 @@ private:
     std::atomic<double> headroom{18.0};
     double tolerance;
     std::atomic<double> gain{1.0};
+    // Audio thread: the gain the passes apply, where it glides to, and the steps left (-1
+    // before the first block).
+    double liveGain = 1.0;
+    double glideTarget = 1.0;
+    double glideFactor = 1.0;
+    int glideChunksLeft = -1;
     std::atomic<double> hissLevel{5.011872336273938e-06}; // -106 dB
     std::atomic<double> blockPeak{0.0};
     TubeModel tube;

@@ -8,8 +8,10 @@ namespace brelvo {
 
 void AnalogStage::ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept
 {
+    left.FollowGain();
+    right.FollowGain();
     const int pass = left.SaturatorPassIndex();
-    if (left.GetModel() != ModelSaturator || right.GetModel() != ModelSaturator ||
+    if (left.glideChunksLeft > 0 || right.glideChunksLeft > 0 || left.GetModel() != ModelSaturator || right.GetModel() != ModelSaturator ||
         right.SaturatorPassIndex() != pass || n <= 0 || BlocksOverlap(l, r, n)) {
         left.Process(l, n);
         right.Process(r, n);
@@ -33,7 +35,7 @@ void AnalogStage::SaturatorPairPass(AnalogStage& left, AnalogStage& right, doubl
     const double makeUpRight = right.GetMakeUpGain();
     const StereoLanes makeUp = Lanes(makeUpLeft, makeUpRight);
     const StereoLanes reciprocal = Lanes(1 / makeUpLeft, 1 / makeUpRight);
-    const StereoLanes g = Lanes(left.GetGain(), right.GetGain());
+    const StereoLanes g = Lanes(left.liveGain, right.liveGain);
     NoiseGenerator noiseLeft = left.hiss;
     NoiseGenerator noiseRight = right.hiss;
     const double dLeft = noiseLeft.Factor(left.GetHissLevel());

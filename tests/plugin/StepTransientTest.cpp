@@ -186,9 +186,10 @@ TEST(StepTransient, OtherControlsStayWithinTheBound) {
       {"DAC Enabled", kDacEnabled, {0, 1}, {}},
       {"DAC Bit Reduction Enabled", kDacBitReductionEnabled, {0, 1}, {}},
       {"DAC Dither Level", kDacDitherLevel, {-120, -90, 0}, {}},
-      // With the I/O link on, a 30 dB swing of both gains at once overshoots while the chain between
-      // them still holds the old level; steps of one gain alone stay within the bound.
       {"Input Gain", kInputGain, {-15, 0, 15}, {{kLinkIoGain, 0}}},
+      // Linked, both gains swing by up to 30 dB at once while the DC blockers between them still
+      // hold the old level: both glide.
+      {"Input Gain, linked", kInputGain, {-15, 0, 15}, {}},
       {"Input analog hiss", kInputHiss, {0, 1}, {}},
       {"Analog input enabled", kInputEnabled, {0, 1}, {}},
       {"Output Gain", kOutputGain, {-15, 0, 15}, {}},
