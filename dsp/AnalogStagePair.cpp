@@ -8,8 +8,8 @@ namespace brelvo {
 
 void AnalogStage::ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept
 {
-    left.FollowGain();
-    right.FollowGain();
+    left.FollowGains();
+    right.FollowGains();
     const int pass = left.SaturatorPassIndex();
     if (left.glideChunksLeft > 0 || right.glideChunksLeft > 0 || left.GetModel() != ModelSaturator || right.GetModel() != ModelSaturator ||
         right.SaturatorPassIndex() != pass || n <= 0 || BlocksOverlap(l, r, n)) {
@@ -31,11 +31,11 @@ void AnalogStage::SaturatorPairPass(AnalogStage& left, AnalogStage& right, doubl
 {
     // SaturatorPass with each channel in its own lane; the noise words stay scalar, as
     // their integer steps are off the feedback path.
-    const double makeUpLeft = left.GetMakeUpGain();
-    const double makeUpRight = right.GetMakeUpGain();
+    const double makeUpLeft = left.makeUpGlide.live;
+    const double makeUpRight = right.makeUpGlide.live;
     const StereoLanes makeUp = Lanes(makeUpLeft, makeUpRight);
     const StereoLanes reciprocal = Lanes(1 / makeUpLeft, 1 / makeUpRight);
-    const StereoLanes g = Lanes(left.liveGain, right.liveGain);
+    const StereoLanes g = Lanes(left.gainGlide.live, right.gainGlide.live);
     NoiseGenerator noiseLeft = left.hiss;
     NoiseGenerator noiseRight = right.hiss;
     const double dLeft = noiseLeft.Factor(left.GetHissLevel());

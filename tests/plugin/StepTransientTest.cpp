@@ -165,14 +165,12 @@ TEST(StepTransient, FrequencyStepsFadeWithoutOvershoot) {
 TEST(StepTransient, OtherControlsStayWithinTheBound) {
   // With sines these still overshoot by up to 2 dB, none of it from a re-design: switching the
   // anti-alias filter in (alone or with the A/D model) starts it from the state it was left in, and a
-  // new bit depth or drive shifts the DC that the stages' DC blockers then settle out. Noise only.
+  // new bit depth shifts the DC that the stages' DC blockers then settle out. Noise only.
   const std::vector<Control> noiseOnly = {
       {"ADC Enabled", kAdcEnabled, {0, 1}, {}},
       {"ADC Antialias Filter Enabled", kAdcAntialiasEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
       {"ADC Bit Depth", kAdcBitDepth, {0, 3, 7}, {}},
       {"DAC Bit Depth", kDacBitDepth, {0, 3, 7}, {}},
-      {"Input Drive", kInputDrive, {0, 50, 100}, {}},
-      {"Output Drive", kOutputDrive, {0, 50, 100}, {}},
   };
   for (const Control& c : noiseOnly) {
     ExpectWithinBound(c, {48000}, {2}, {Input::Noise});
@@ -190,9 +188,11 @@ TEST(StepTransient, OtherControlsStayWithinTheBound) {
       // Linked, both gains swing by up to 30 dB at once while the DC blockers between them still
       // hold the old level: both glide.
       {"Input Gain, linked", kInputGain, {-15, 0, 15}, {}},
+      {"Input Drive", kInputDrive, {0, 50, 100}, {}},
       {"Input analog hiss", kInputHiss, {0, 1}, {}},
       {"Analog input enabled", kInputEnabled, {0, 1}, {}},
       {"Output Gain", kOutputGain, {-15, 0, 15}, {}},
+      {"Output Drive", kOutputDrive, {0, 50, 100}, {}},
       {"Output analog hiss", kOutputHiss, {0, 1}, {}},
       {"Analog output enabled", kOutputEnabled, {0, 1}, {}},
       {"Pre Emphasis Gain", kPreEmphasisGain, {-15, 0, 15}, {{kLinkEmphasis, 0}}},
