@@ -70,6 +70,11 @@ void converter::startFade(double c) noexcept
         designFilter(filter(), c);
         filter().clear();
     }
+    beginFade();
+}
+
+void converter::beginFade() noexcept
+{
     const double samples = kFadeSeconds * rate;
     fadeLength = samples >= 1 ? static_cast<int>(samples < 1e6 ? samples : 1e6) : 1;
     fadeLeft = fadeLength;
@@ -91,6 +96,14 @@ void converter::reset() noexcept
 
 void converter::antiAlias(double* x, int n) noexcept
 {
+    if (antiAliasSkipped) {
+        antiAliasSkipped = false;
+        if (antiAliasUsable && !cutoffWaiting) {
+            fadeFromUsable = false;
+            filter().clear();
+            beginFade();
+        }
+    }
     if (n > 0)
         antiAliasRan = true;
     if (fadeLeft > 0 || cutoffWaiting) {
@@ -136,7 +149,7 @@ void converter::antiAliasFading(double* x, int n) noexcept
 void converter::antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept
 {
     const auto steady = [](const converter& c) noexcept {
-        return c.antiAliasUsable && c.fadeLeft == 0 && !c.cutoffWaiting;
+        return c.antiAliasUsable && c.fadeLeft == 0 && !c.cutoffWaiting && !c.antiAliasSkipped;
     };
     if (steady(left) && steady(right)) {
         if (n > 0)

@@ -25,6 +25,11 @@ public:
     // history, so nothing the converter heard before reaches a later block. The noise runs on.
     void reset() noexcept;
 
+    // Audio thread: the anti-alias filter was skipped (switched off, or the whole converter).
+    // It comes back from rest and fades in from the dry signal over kFadeSeconds: switched in
+    // on a running signal, from rest or from what it heard before the gap, it would ring.
+    void markAntiAliasSkipped() noexcept { antiAliasSkipped = true; }
+
     // Any thread.
     void setBitDepth(int bits) noexcept { bitDepth.store(bits, std::memory_order_relaxed); }
     void setNoiseLevel(double level) noexcept { noiseLevel.store(level, std::memory_order_relaxed); }
@@ -71,6 +76,8 @@ private:
     void applyCutoff(double c) noexcept;
     // Designs the idle filter from rest and starts the fade to it.
     void startFade(double c) noexcept;
+    // Starts a fade of kFadeSeconds into the active filter.
+    void beginFade() noexcept;
     static void designFilter(AntiAliasFilter& f, double c) noexcept;
     void antiAliasFading(double* x, int n) noexcept;
 
@@ -85,6 +92,7 @@ private:
     bool antiAliasUsable = false;
     double cutoff = 0.0;
     bool antiAliasRan = false;
+    bool antiAliasSkipped = false;
     // The running fade: samples left of fadeLength, and whether the filter faded from was usable.
     int fadeLength = 0;
     int fadeLeft = 0;
