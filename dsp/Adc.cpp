@@ -11,7 +11,7 @@ void adc::process(double* x, int n) noexcept
     if (getAntiAliasOn())
         antiAlias(x, n);
     else
-        markAntiAliasSkipped();
+        antiAliasOff(x, n);
     if (getBitReductionOn())
         reduceBits(x, n);
     if (getResampleOn())
@@ -36,11 +36,11 @@ void adc::processPair(adc& left, adc& right, double* l, double* r, int n) noexce
         if (leftAntiAlias)
             left.antiAlias(l, n);
         else
-            left.markAntiAliasSkipped();
+            left.antiAliasOff(l, n);
         if (rightAntiAlias)
             right.antiAlias(r, n);
         else
-            right.markAntiAliasSkipped();
+            right.antiAliasOff(r, n);
     }
     const auto rest = [n](adc& a, double* x) noexcept {
         if (a.getBitReductionOn())

@@ -73,10 +73,15 @@ void converter::startFade(double c) noexcept
     beginFade();
 }
 
-void converter::beginFade() noexcept
+int converter::fadeSamples() const noexcept
 {
     const double samples = kFadeSeconds * rate;
-    fadeLength = samples >= 1 ? static_cast<int>(samples < 1e6 ? samples : 1e6) : 1;
+    return samples >= 1 ? static_cast<int>(samples < 1e6 ? samples : 1e6) : 1;
+}
+
+void converter::beginFade() noexcept
+{
+    fadeLength = fadeSamples();
     fadeLeft = fadeLength;
 }
 
@@ -86,6 +91,7 @@ void converter::reset() noexcept
         f.clear();
     // Nothing heard is left to fade from: a cut-off still waiting is designed at once.
     fadeLeft = 0;
+    fadeOutLeft = 0;
     antiAliasRan = false;
     if (cutoffWaiting) {
         cutoffWaiting = false;
@@ -98,6 +104,7 @@ void converter::antiAlias(double* x, int n) noexcept
 {
     if (antiAliasSkipped) {
         antiAliasSkipped = false;
+        fadeOutLeft = 0;
         if (antiAliasUsable && !cutoffWaiting) {
             fadeFromUsable = false;
             filter().clear();
@@ -110,6 +117,30 @@ void converter::antiAlias(double* x, int n) noexcept
         antiAliasFading(x, n);
     } else if (antiAliasUsable) {
         filter().process(static_cast<std::uint64_t>(n), x, 0);
+    }
+}
+
+void converter::antiAliasOff(double* x, int n) noexcept
+{
+    if (!antiAliasSkipped && antiAliasRan && antiAliasUsable && fadeLeft == 0 && !cutoffWaiting) {
+        fadeOutLength = fadeSamples();
+        fadeOutLeft = fadeOutLength;
+    }
+    antiAliasSkipped = true;
+    // The filter on a copy, crossing to the dry samples, a chunk at a time.
+    constexpr int kChunk = 64;
+    double wet[kChunk];
+    for (int done = 0; fadeOutLeft > 0 && done < n;) {
+        const int m = std::min({kChunk, n - done, fadeOutLeft});
+        double* y = x + done;
+        std::copy(y, y + m, wet);
+        filter().process(static_cast<std::uint64_t>(m), wet, 0);
+        for (int i = 0; i < m; ++i) {
+            const double w = static_cast<double>(fadeOutLength - fadeOutLeft + 1) / fadeOutLength;
+            y[i] = wet[i] + (y[i] - wet[i]) * w;
+            --fadeOutLeft;
+        }
+        done += m;
     }
 }
 

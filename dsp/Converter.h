@@ -63,6 +63,9 @@ protected:
 
     // Audio thread: the steps the models combine.
     void antiAlias(double* x, int n) noexcept;
+    // In place of antiAlias while the filter is switched off: a filter switched out while it
+    // ran fades from its output to the dry signal over kFadeSeconds.
+    void antiAliasOff(double* x, int n) noexcept;
     // antiAlias of a left and a right converter, the two filters side by side.
     static void antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept;
     void reduceBits(double* x, int n) noexcept;
@@ -78,6 +81,7 @@ private:
     void startFade(double c) noexcept;
     // Starts a fade of kFadeSeconds into the active filter.
     void beginFade() noexcept;
+    int fadeSamples() const noexcept;
     static void designFilter(AntiAliasFilter& f, double c) noexcept;
     void antiAliasFading(double* x, int n) noexcept;
 
@@ -93,6 +97,9 @@ private:
     double cutoff = 0.0;
     bool antiAliasRan = false;
     bool antiAliasSkipped = false;
+    // The running fade out of a filter switched off: samples left of fadeOutLength.
+    int fadeOutLength = 0;
+    int fadeOutLeft = 0;
     // The running fade: samples left of fadeLength, and whether the filter faded from was usable.
     int fadeLength = 0;
     int fadeLeft = 0;

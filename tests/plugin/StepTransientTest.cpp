@@ -163,11 +163,9 @@ TEST(StepTransient, FrequencyStepsFadeWithoutOvershoot) {
 // Every other control but "Oversampling", at the default 4x of 48 kHz and without oversampling at
 // 192 kHz.
 TEST(StepTransient, OtherControlsStayWithinTheBound) {
-  // With sines these still overshoot by up to 2 dB, none of it from a re-design: switching the
-  // anti-alias filter out jumps from its output to the dry signal, and a new bit depth shifts the DC
-  // that the stages' DC blockers then settle out. Noise only.
+  // With sines these still overshoot by up to 2 dB, none of it from a re-design: a new bit depth
+  // shifts the DC that the stages' DC blockers then settle out. Noise only.
   const std::vector<Control> noiseOnly = {
-      {"ADC Antialias Filter Enabled", kAdcAntialiasEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
       {"ADC Bit Depth", kAdcBitDepth, {0, 3, 7}, {}},
       {"DAC Bit Depth", kDacBitDepth, {0, 3, 7}, {}},
   };
@@ -178,6 +176,7 @@ TEST(StepTransient, OtherControlsStayWithinTheBound) {
 
   const std::vector<Control> controls = {
       {"ADC Enabled", kAdcEnabled, {0, 1}, {}},
+      {"ADC Antialias Filter Enabled", kAdcAntialiasEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
       {"ADC Bit Reduction Enabled", kAdcBitReductionEnabled, {0, 1}, {}},
       {"ADC Resample Enabled", kAdcResampleEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
       {"ADC Resample interpolation", kAdcResampleInterpolation, {0, 1, 2, 3}, {{kAdcResampleFreq, 4}}},
