@@ -92,6 +92,7 @@ void converter::reset() noexcept
     // Nothing heard is left to fade from: a cut-off still waiting is designed at once.
     fadeLeft = 0;
     fadeOutLeft = 0;
+    bitFadeLeft = 0;
     antiAliasRan = false;
     if (cutoffWaiting) {
         cutoffWaiting = false;
@@ -195,10 +196,39 @@ void converter::antiAliasPair(converter& left, converter& right, double* l, doub
 void converter::reduceBits(double* x, int n) noexcept
 {
     const int bits = getBitDepth();
+    if (bits != liveBits) {
+        if (liveBits >= 0) {
+            fadeFromBits = liveBits;
+            const double samples = kBitFadeSeconds * rate;
+            bitFadeLength = samples >= 1 ? static_cast<int>(samples < 1e7 ? samples : 1e7) : 1;
+            bitFadeLeft = bitFadeLength;
+        }
+        liveBits = bits;
+    }
     // A depth without a usable step (0 from outside the tables) means no bit reduction.
-    if (!IsUsableBitDepth(bits))
+    const auto quantise = [](double* y, int m, int depth) noexcept {
+        if (IsUsableBitDepth(depth))
+            Quantise(y, m, depth);
+    };
+    constexpr int kChunk = 64;
+    double old[kChunk];
+    int done = 0;
+    while (bitFadeLeft > 0 && done < n) {
+        const int m = std::min({kChunk, n - done, bitFadeLeft});
+        double* y = x + done;
+        std::copy(y, y + m, old);
+        quantise(old, m, fadeFromBits);
+        quantise(y, m, bits);
+        for (int i = 0; i < m; ++i) {
+            const double w = static_cast<double>(bitFadeLength - bitFadeLeft + 1) / bitFadeLength;
+            y[i] = old[i] + (y[i] - old[i]) * w;
+            --bitFadeLeft;
+        }
+        done += m;
+    }
+    if (!IsUsableBitDepth(bits) && done == 0)
         return;
-    Quantise(x, n, bits);
+    quantise(x + done, n - done, bits);
     if (getNoiseOn())
         noise.AddTo(x, n, getNoiseLevel());
 }

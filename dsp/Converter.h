@@ -21,6 +21,9 @@ public:
     // Audio thread, or while no block runs. Host is the processing rate. Once the anti-alias
     // filter has run, a new cut-off fades in over kFadeSeconds (see antiAlias).
     void setRates(int host, int target) noexcept;
+    // Audio thread, or while no block runs: the processing rate alone, for the fades of a model
+    // without a resampler.
+    void setProcessingRate(int host) noexcept { rate = host; }
     // Audio thread, or while no block runs. Clears the anti-alias filter and the resampler's
     // history, so nothing the converter heard before reaches a later block. The noise runs on.
     void reset() noexcept;
@@ -52,6 +55,9 @@ public:
     // Samples the running anti-alias fade still needs (0 when none runs).
     int getFadeLeft() const noexcept { return fadeLeft; }
 
+    // A new bit depth crosses from the old depth's samples over this time: its different DC
+    // offset (the quantiser floors) would otherwise step through the DC blockers after it.
+    static constexpr double kBitFadeSeconds = 0.05;
     // A cut-off change crosses from the old filter to the new one over this time.
     static constexpr double kFadeSeconds = 0.002;
     double getStep() const noexcept { return resampler.getStep(); }
@@ -97,6 +103,12 @@ private:
     double cutoff = 0.0;
     bool antiAliasRan = false;
     bool antiAliasSkipped = false;
+    // The depth reduceBits last used, and the running cross-fade from an earlier depth (-1 before
+    // the first block).
+    int liveBits = -1;
+    int fadeFromBits = 0;
+    int bitFadeLength = 0;
+    int bitFadeLeft = 0;
     // The running fade out of a filter switched off: samples left of fadeOutLength.
     int fadeOutLength = 0;
     int fadeOutLeft = 0;

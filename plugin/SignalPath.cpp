@@ -186,6 +186,7 @@ void BrelvoZilk::ResetNow() noexcept {
     a.reset();
 
     dac& d = *dacs[c];
+    d.setProcessingRate(rate);
     d.setBitDepth(BitDepthForIndex(ListIndex(value(kDacBitDepth))));
     d.setNoiseLevel(DbToFactor(value(kDacDitherLevel)));
   }

@@ -22,7 +22,7 @@ using test::PluginRig;
 
 constexpr int kBlock = 512;
 constexpr double kWarmUpSeconds = 0.06;  // DC blockers and filters settled before the change
-constexpr double kWindowSeconds = 0.04;  // the change and every glide or fade it starts
+constexpr double kWindowSeconds = 0.08;  // the change and every glide or fade it starts
 
 enum class Input { Noise, Sine100, Sine1k, Sine5k };
 
@@ -163,25 +163,16 @@ TEST(StepTransient, FrequencyStepsFadeWithoutOvershoot) {
 // Every other control but "Oversampling", at the default 4x of 48 kHz and without oversampling at
 // 192 kHz.
 TEST(StepTransient, OtherControlsStayWithinTheBound) {
-  // With sines these still overshoot by up to 2 dB, none of it from a re-design: a new bit depth
-  // shifts the DC that the stages' DC blockers then settle out. Noise only.
-  const std::vector<Control> noiseOnly = {
-      {"ADC Bit Depth", kAdcBitDepth, {0, 3, 7}, {}},
-      {"DAC Bit Depth", kDacBitDepth, {0, 3, 7}, {}},
-  };
-  for (const Control& c : noiseOnly) {
-    ExpectWithinBound(c, {48000}, {2}, {Input::Noise});
-    ExpectWithinBound(c, {192000}, {0}, {Input::Noise});
-  }
-
   const std::vector<Control> controls = {
       {"ADC Enabled", kAdcEnabled, {0, 1}, {}},
       {"ADC Antialias Filter Enabled", kAdcAntialiasEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
       {"ADC Bit Reduction Enabled", kAdcBitReductionEnabled, {0, 1}, {}},
+      {"ADC Bit Depth", kAdcBitDepth, {0, 3, 7}, {}},
       {"ADC Resample Enabled", kAdcResampleEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
       {"ADC Resample interpolation", kAdcResampleInterpolation, {0, 1, 2, 3}, {{kAdcResampleFreq, 4}}},
       {"DAC Enabled", kDacEnabled, {0, 1}, {}},
       {"DAC Bit Reduction Enabled", kDacBitReductionEnabled, {0, 1}, {}},
+      {"DAC Bit Depth", kDacBitDepth, {0, 3, 7}, {}},
       {"DAC Dither Level", kDacDitherLevel, {-120, -90, 0}, {}},
       {"Input Gain", kInputGain, {-15, 0, 15}, {{kLinkIoGain, 0}}},
       // Linked, both gains swing by up to 30 dB at once while the DC blockers between them still
