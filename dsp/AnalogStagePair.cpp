@@ -11,8 +11,10 @@ void AnalogStage::ProcessPair(AnalogStage& left, AnalogStage& right, double* l, 
     left.FollowGains();
     right.FollowGains();
     const int pass = left.SaturatorPassIndex();
-    if (left.glideChunksLeft > 0 || right.glideChunksLeft > 0 || left.GetModel() != ModelSaturator || right.GetModel() != ModelSaturator ||
-        right.SaturatorPassIndex() != pass || n <= 0 || BlocksOverlap(l, r, n)) {
+    // A gliding gain takes the per-channel path, which steps it.
+    if (left.glideChunksLeft > 0 || right.glideChunksLeft > 0 || left.GetModel() != ModelSaturator ||
+        right.GetModel() != ModelSaturator || right.SaturatorPassIndex() != pass || n <= 0 ||
+        BlocksOverlap(l, r, n)) {
         left.Process(l, n);
         right.Process(r, n);
         return;

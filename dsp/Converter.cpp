@@ -73,15 +73,15 @@ void converter::startFade(double c) noexcept
     beginFade();
 }
 
-int converter::fadeSamples() const noexcept
+int converter::fadeSamples(double seconds) const noexcept
 {
-    const double samples = kFadeSeconds * rate;
+    const double samples = seconds * rate;
     return samples >= 1 ? static_cast<int>(samples < 1e6 ? samples : 1e6) : 1;
 }
 
 void converter::beginFade() noexcept
 {
-    fadeLength = fadeSamples();
+    fadeLength = fadeSamples(kFadeSeconds);
     fadeLeft = fadeLength;
 }
 
@@ -124,7 +124,7 @@ void converter::antiAlias(double* x, int n) noexcept
 void converter::antiAliasOff(double* x, int n) noexcept
 {
     if (!antiAliasSkipped && antiAliasRan && antiAliasUsable && fadeLeft == 0 && !cutoffWaiting) {
-        fadeOutLength = fadeSamples();
+        fadeOutLength = fadeSamples(kFadeSeconds);
         fadeOutLeft = fadeOutLength;
     }
     antiAliasSkipped = true;
@@ -199,8 +199,7 @@ void converter::reduceBits(double* x, int n) noexcept
     if (bits != liveBits) {
         if (liveBits >= 0) {
             fadeFromBits = liveBits;
-            const double samples = kBitFadeSeconds * rate;
-            bitFadeLength = samples >= 1 ? static_cast<int>(samples < 1e7 ? samples : 1e7) : 1;
+            bitFadeLength = fadeSamples(kBitFadeSeconds);
             bitFadeLeft = bitFadeLength;
         }
         liveBits = bits;

@@ -87,7 +87,7 @@ private:
     void startFade(double c) noexcept;
     // Starts a fade of kFadeSeconds into the active filter.
     void beginFade() noexcept;
-    int fadeSamples() const noexcept;
+    int fadeSamples(double seconds) const noexcept;
     static void designFilter(AntiAliasFilter& f, double c) noexcept;
     void antiAliasFading(double* x, int n) noexcept;
 
