@@ -10,6 +10,8 @@ void adc::process(double* x, int n) noexcept
         return;
     if (getAntiAliasOn())
         antiAlias(x, n);
+    else
+        antiAliasOff(x, n);
     if (getBitReductionOn())
         reduceBits(x, n);
     if (getResampleOn())
@@ -33,8 +35,12 @@ void adc::processPair(adc& left, adc& right, double* l, double* r, int n) noexce
     } else {
         if (leftAntiAlias)
             left.antiAlias(l, n);
+        else
+            left.antiAliasOff(l, n);
         if (rightAntiAlias)
             right.antiAlias(r, n);
+        else
+            right.antiAliasOff(r, n);
     }
     const auto rest = [n](adc& a, double* x) noexcept {
         if (a.getBitReductionOn())

@@ -72,7 +72,69 @@ int AnalogStage::SaturatorPassIndex() const noexcept
     return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
 }
 
+bool AnalogStage::Glide::Aim(double to) noexcept
+{
+    if (to == target || (std::isnan(to) && std::isnan(target)))
+        return false;
+    target = to;
+    return true;
+}
+
+void AnalogStage::Glide::Plan(int chunks) noexcept
+{
+    if (live > 0 && target > 0 && std::isfinite(live) && std::isfinite(target)) {
+        factor = std::pow(target / live, 1.0 / chunks);
+    } else {
+        live = target;
+        factor = 1.0;
+    }
+}
+
+void AnalogStage::FollowGains() noexcept
+{
+    const double g = GetGain();
+    const double m = GetMakeUpGain();
+    if (glideChunksLeft < 0) {
+        gainGlide = {g, g, 1.0};
+        makeUpGlide = {m, m, 1.0};
+        glideChunksLeft = 0;
+        return;
+    }
+    const bool gainMoved = gainGlide.Aim(g);
+    const bool makeUpMoved = makeUpGlide.Aim(m);
+    if (!gainMoved && !makeUpMoved)
+        return;
+    // Both start over from where they stand, so they arrive together.
+    const int chunks = std::max(1, static_cast<int>(kGainGlideSeconds * sampleRate / kGlideChunk));
+    gainGlide.Plan(chunks);
+    makeUpGlide.Plan(chunks);
+    glideChunksLeft = chunks;
+}
+
 void AnalogStage::Process(double* x, int n) noexcept
+{
+    FollowGains();
+    if (glideChunksLeft == 0) {
+        ProcessAtLiveGain(x, n);
+        return;
+    }
+    double peak = 0.0;
+    while (n > 0) {
+        const int k = glideChunksLeft > 0 ? std::min(n, kGlideChunk) : n;
+        if (glideChunksLeft > 0) {
+            const bool last = --glideChunksLeft == 0;
+            gainGlide.Step(last);
+            makeUpGlide.Step(last);
+        }
+        ProcessAtLiveGain(x, k);
+        peak = std::max(peak, GetBlockPeak());
+        x += k;
+        n -= k;
+    }
+    blockPeak.store(peak, std::memory_order_relaxed);
+}
+
+void AnalogStage::ProcessAtLiveGain(double* x, int n) noexcept
 {
     const int m = GetModel();
     if (m == ModelSaturator) {
@@ -88,7 +150,7 @@ void AnalogStage::Process(double* x, int n) noexcept
     }
 
     const bool bypassed = GetBypass();
-    const double makeUp = GetMakeUpGain();
+    const double makeUp = makeUpGlide.live;
     if (n > 0) {
         const double r = 1 / makeUp;
         for (int i = 0; i < n; ++i)
@@ -127,9 +189,9 @@ void AnalogStage::SaturatorPass(double* x, int n) noexcept
     // all of them per sample in one pass: the feedback paths of the two DC blockers (and
     // the tone filter) then overlap instead of running one block after the other. Local
     // copies keep every state in registers, as stores to x could alias the members.
-    const double makeUp = GetMakeUpGain();
+    const double makeUp = makeUpGlide.live;
     const double r = 1 / makeUp;
-    const double g = GetGain();
+    const double g = gainGlide.live;
     NoiseGenerator noise = hiss;
     const double d = noise.Factor(GetHissLevel());
     OnePoleFilter in = inputDcBlocker;
@@ -162,7 +224,7 @@ void AnalogStage::ShelvedClipperStep(double* x, int n, bool bypassed) noexcept
 {
     if (!bypassed)
         shelvedClipper.Process(x, n);
-    const double g = GetGain();
+    const double g = gainGlide.live;
     double peak = 0.0;
     for (int i = 0; i < n; ++i) {
         double v = x[i] * g;
@@ -180,7 +242,7 @@ void AnalogStage::TubeStep(double* x, int n, bool bypassed) noexcept
 {
     if (!bypassed)
         shelvedClipper.Process(x, n);
-    const double g = GetGain();
+    const double g = gainGlide.live;
     double peak = 0.0;
     for (int i = 0; i < n; ++i) {
         double v = x[i] * g;

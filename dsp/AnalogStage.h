@@ -52,8 +52,13 @@ public:
     int GetSampleRate() const noexcept { return sampleRate; }
     double GetTolerance() const noexcept { return tolerance; }
 
-    // Audio thread. Processes n samples in place.
+    // Audio thread. Processes n samples in place. A new gain or make-up gain (headroom) glides
+    // there geometrically over kGainGlideSeconds, in steps of kGlideChunk samples: a sudden
+    // one would meet the old level the DC blockers still hold (and the input and output
+    // gains swing at once when linked). The first block takes both at once.
     void Process(double* x, int n) noexcept;
+    static constexpr double kGainGlideSeconds = 0.03;
+    static constexpr int kGlideChunk = 32;
 
     // Audio thread. A stereo pair (left's and right's stage) on their own channels' samples,
     // bit for bit what left.Process(l, n) and right.Process(r, n) give: the saturator
@@ -61,6 +66,20 @@ public:
     static void ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept;
 
 private:
+    // Audio thread: one factor on its way to its setting.
+    struct Glide {
+        double live = 1.0;
+        double target = 1.0;
+        double factor = 1.0;
+        // Whether the setting moved.
+        bool Aim(double to) noexcept;
+        // A glide of `chunks` steps; a value that is not a positive number jumps.
+        void Plan(int chunks) noexcept;
+        void Step(bool last) noexcept { live = last ? target : live * factor; }
+    };
+    // Audio thread: starts a glide when gain or make-up gain has moved.
+    void FollowGains() noexcept;
+    void ProcessAtLiveGain(double* x, int n) noexcept;
     void DesignToneFilters() noexcept;
     void UpdateMakeUpGain() noexcept;
     // Which SaturatorPass the current settings take: bypassed 4, hiss 2, tone 1.
@@ -81,6 +100,11 @@ private:
     std::atomic<double> headroom{18.0};
     double tolerance;
     std::atomic<double> gain{1.0};
+    // Audio thread: the factors the passes apply, and the steps left (-1 before the first
+    // block).
+    Glide gainGlide;
+    Glide makeUpGlide;
+    int glideChunksLeft = -1;
     std::atomic<double> hissLevel{5.011872336273938e-06}; // -106 dB
     std::atomic<double> blockPeak{0.0};
     TubeModel tube;

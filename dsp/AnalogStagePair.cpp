@@ -8,9 +8,13 @@ namespace brelvo {
 
 void AnalogStage::ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept
 {
+    left.FollowGains();
+    right.FollowGains();
     const int pass = left.SaturatorPassIndex();
-    if (left.GetModel() != ModelSaturator || right.GetModel() != ModelSaturator ||
-        right.SaturatorPassIndex() != pass || n <= 0 || BlocksOverlap(l, r, n)) {
+    // A gliding gain takes the per-channel path, which steps it.
+    if (left.glideChunksLeft > 0 || right.glideChunksLeft > 0 || left.GetModel() != ModelSaturator ||
+        right.GetModel() != ModelSaturator || right.SaturatorPassIndex() != pass || n <= 0 ||
+        BlocksOverlap(l, r, n)) {
         left.Process(l, n);
         right.Process(r, n);
         return;
@@ -29,11 +33,11 @@ void AnalogStage::SaturatorPairPass(AnalogStage& left, AnalogStage& right, doubl
 {
     // SaturatorPass with each channel in its own lane; the noise words stay scalar, as
     // their integer steps are off the feedback path.
-    const double makeUpLeft = left.GetMakeUpGain();
-    const double makeUpRight = right.GetMakeUpGain();
+    const double makeUpLeft = left.makeUpGlide.live;
+    const double makeUpRight = right.makeUpGlide.live;
     const StereoLanes makeUp = Lanes(makeUpLeft, makeUpRight);
     const StereoLanes reciprocal = Lanes(1 / makeUpLeft, 1 / makeUpRight);
-    const StereoLanes g = Lanes(left.GetGain(), right.GetGain());
+    const StereoLanes g = Lanes(left.gainGlide.live, right.gainGlide.live);
     NoiseGenerator noiseLeft = left.hiss;
     NoiseGenerator noiseRight = right.hiss;
     const double dLeft = noiseLeft.Factor(left.GetHissLevel());

@@ -70,8 +70,18 @@ void converter::startFade(double c) noexcept
         designFilter(filter(), c);
         filter().clear();
     }
-    const double samples = kFadeSeconds * rate;
-    fadeLength = samples >= 1 ? static_cast<int>(samples < 1e6 ? samples : 1e6) : 1;
+    beginFade();
+}
+
+int converter::fadeSamples(double seconds) const noexcept
+{
+    const double samples = seconds * rate;
+    return samples >= 1 ? static_cast<int>(samples < 1e6 ? samples : 1e6) : 1;
+}
+
+void converter::beginFade() noexcept
+{
+    fadeLength = fadeSamples(kFadeSeconds);
     fadeLeft = fadeLength;
 }
 
@@ -81,6 +91,8 @@ void converter::reset() noexcept
         f.clear();
     // Nothing heard is left to fade from: a cut-off still waiting is designed at once.
     fadeLeft = 0;
+    fadeOutLeft = 0;
+    bitFadeLeft = 0;
     antiAliasRan = false;
     if (cutoffWaiting) {
         cutoffWaiting = false;
@@ -91,12 +103,45 @@ void converter::reset() noexcept
 
 void converter::antiAlias(double* x, int n) noexcept
 {
+    if (antiAliasSkipped) {
+        antiAliasSkipped = false;
+        fadeOutLeft = 0;
+        if (antiAliasUsable && !cutoffWaiting) {
+            fadeFromUsable = false;
+            filter().clear();
+            beginFade();
+        }
+    }
     if (n > 0)
         antiAliasRan = true;
     if (fadeLeft > 0 || cutoffWaiting) {
         antiAliasFading(x, n);
     } else if (antiAliasUsable) {
         filter().process(static_cast<std::uint64_t>(n), x, 0);
+    }
+}
+
+void converter::antiAliasOff(double* x, int n) noexcept
+{
+    if (!antiAliasSkipped && antiAliasRan && antiAliasUsable && fadeLeft == 0 && !cutoffWaiting) {
+        fadeOutLength = fadeSamples(kFadeSeconds);
+        fadeOutLeft = fadeOutLength;
+    }
+    antiAliasSkipped = true;
+    // The filter on a copy, crossing to the dry samples, a chunk at a time.
+    constexpr int kChunk = 64;
+    double wet[kChunk];
+    for (int done = 0; fadeOutLeft > 0 && done < n;) {
+        const int m = std::min({kChunk, n - done, fadeOutLeft});
+        double* y = x + done;
+        std::copy(y, y + m, wet);
+        filter().process(static_cast<std::uint64_t>(m), wet, 0);
+        for (int i = 0; i < m; ++i) {
+            const double w = static_cast<double>(fadeOutLength - fadeOutLeft + 1) / fadeOutLength;
+            y[i] = wet[i] + (y[i] - wet[i]) * w;
+            --fadeOutLeft;
+        }
+        done += m;
     }
 }
 
@@ -136,7 +181,7 @@ void converter::antiAliasFading(double* x, int n) noexcept
 void converter::antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept
 {
     const auto steady = [](const converter& c) noexcept {
-        return c.antiAliasUsable && c.fadeLeft == 0 && !c.cutoffWaiting;
+        return c.antiAliasUsable && c.fadeLeft == 0 && !c.cutoffWaiting && !c.antiAliasSkipped;
     };
     if (steady(left) && steady(right)) {
         if (n > 0)
@@ -151,10 +196,38 @@ void converter::antiAliasPair(converter& left, converter& right, double* l, doub
 void converter::reduceBits(double* x, int n) noexcept
 {
     const int bits = getBitDepth();
+    if (bits != liveBits) {
+        if (liveBits >= 0) {
+            fadeFromBits = liveBits;
+            bitFadeLength = fadeSamples(kBitFadeSeconds);
+            bitFadeLeft = bitFadeLength;
+        }
+        liveBits = bits;
+    }
     // A depth without a usable step (0 from outside the tables) means no bit reduction.
-    if (!IsUsableBitDepth(bits))
+    const auto quantise = [](double* y, int m, int depth) noexcept {
+        if (IsUsableBitDepth(depth))
+            Quantise(y, m, depth);
+    };
+    constexpr int kChunk = 64;
+    double old[kChunk];
+    int done = 0;
+    while (bitFadeLeft > 0 && done < n) {
+        const int m = std::min({kChunk, n - done, bitFadeLeft});
+        double* y = x + done;
+        std::copy(y, y + m, old);
+        quantise(old, m, fadeFromBits);
+        quantise(y, m, bits);
+        for (int i = 0; i < m; ++i) {
+            const double w = static_cast<double>(bitFadeLength - bitFadeLeft + 1) / bitFadeLength;
+            y[i] = old[i] + (y[i] - old[i]) * w;
+            --bitFadeLeft;
+        }
+        done += m;
+    }
+    if (!IsUsableBitDepth(bits) && done == 0)
         return;
-    Quantise(x, n, bits);
+    quantise(x + done, n - done, bits);
     if (getNoiseOn())
         noise.AddTo(x, n, getNoiseLevel());
 }

@@ -21,9 +21,17 @@ public:
     // Audio thread, or while no block runs. Host is the processing rate. Once the anti-alias
     // filter has run, a new cut-off fades in over kFadeSeconds (see antiAlias).
     void setRates(int host, int target) noexcept;
+    // Audio thread, or while no block runs: the processing rate alone, for the fades of a model
+    // without a resampler.
+    void setProcessingRate(int host) noexcept { rate = host; }
     // Audio thread, or while no block runs. Clears the anti-alias filter and the resampler's
     // history, so nothing the converter heard before reaches a later block. The noise runs on.
     void reset() noexcept;
+
+    // Audio thread: the anti-alias filter was skipped (switched off, or the whole converter).
+    // It comes back from rest and fades in from the dry signal over kFadeSeconds: switched in
+    // on a running signal, from rest or from what it heard before the gap, it would ring.
+    void markAntiAliasSkipped() noexcept { antiAliasSkipped = true; }
 
     // Any thread.
     void setBitDepth(int bits) noexcept { bitDepth.store(bits, std::memory_order_relaxed); }
@@ -47,6 +55,9 @@ public:
     // Samples the running anti-alias fade still needs (0 when none runs).
     int getFadeLeft() const noexcept { return fadeLeft; }
 
+    // A new bit depth crosses from the old depth's samples over this time: its different DC
+    // offset (the quantiser floors) would otherwise step through the DC blockers after it.
+    static constexpr double kBitFadeSeconds = 0.05;
     // A cut-off change crosses from the old filter to the new one over this time.
     static constexpr double kFadeSeconds = 0.002;
     double getStep() const noexcept { return resampler.getStep(); }
@@ -58,6 +69,9 @@ protected:
 
     // Audio thread: the steps the models combine.
     void antiAlias(double* x, int n) noexcept;
+    // In place of antiAlias while the filter is switched off: a filter switched out while it
+    // ran fades from its output to the dry signal over kFadeSeconds.
+    void antiAliasOff(double* x, int n) noexcept;
     // antiAlias of a left and a right converter, the two filters side by side.
     static void antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept;
     void reduceBits(double* x, int n) noexcept;
@@ -71,6 +85,9 @@ private:
     void applyCutoff(double c) noexcept;
     // Designs the idle filter from rest and starts the fade to it.
     void startFade(double c) noexcept;
+    // Starts a fade of kFadeSeconds into the active filter.
+    void beginFade() noexcept;
+    int fadeSamples(double seconds) const noexcept;
     static void designFilter(AntiAliasFilter& f, double c) noexcept;
     void antiAliasFading(double* x, int n) noexcept;
 
@@ -85,6 +102,16 @@ private:
     bool antiAliasUsable = false;
     double cutoff = 0.0;
     bool antiAliasRan = false;
+    bool antiAliasSkipped = false;
+    // The depth reduceBits last used, and the running cross-fade from an earlier depth (-1 before
+    // the first block).
+    int liveBits = -1;
+    int fadeFromBits = 0;
+    int bitFadeLength = 0;
+    int bitFadeLeft = 0;
+    // The running fade out of a filter switched off: samples left of fadeOutLength.
+    int fadeOutLength = 0;
+    int fadeOutLeft = 0;
     // The running fade: samples left of fadeLength, and whether the filter faded from was usable.
     int fadeLength = 0;
     int fadeLeft = 0;

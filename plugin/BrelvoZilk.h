@@ -135,6 +135,8 @@ class BrelvoZilk : public PluginBase {
   void StartEmphasisBands() noexcept;
   void PreEmphasis(double* const* channels, int frames) noexcept;
   void DeEmphasis(double* const* channels, int frames) noexcept;
+  void RunEmphasisBand(FilterBand& band, int gainParam, int& glideLeft, double* const* channels,
+                       int frames) noexcept;
 
   std::atomic<int> connectedChannels{2};
   std::atomic<int> preparedBlockSize{512};
@@ -151,6 +153,9 @@ class BrelvoZilk : public PluginBase {
   std::unique_ptr<FilterBand> preEmphasis;
   std::unique_ptr<FilterBand> deEmphasis;
   std::atomic<bool> emphasisStarted{false};
+  // Audio thread: frames each band still runs after its gain reached 0 dB.
+  int preEmphasisGlideLeft = 0;
+  int deEmphasisGlideLeft = 0;
 
   std::atomic<unsigned> pendingRedesigns{0};
   std::atomic<int> requestedFactorIndex{0};

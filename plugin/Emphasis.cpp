@@ -9,6 +9,7 @@
 // runs again.
 #include <algorithm>
 
+#include "dsp/FilterBandKinds.h"
 #include "plugin/BrelvoZilk.h"
 #include "plugin/ParamMath.h"
 
@@ -136,13 +137,26 @@ void BrelvoZilk::StartEmphasisBands() noexcept {
 }
 
 // Audio thread, each oversampled slice; skipped while the band's gain entry in the snapshot is exactly 0
-// (a NaN runs it).
+// (a NaN runs it). A band that ran goes on until its glide to 0 dB has ended: skipping it at once
+// would drop its whole boost or cut in one sample, while the other band still glides.
+void BrelvoZilk::RunEmphasisBand(FilterBand& band, int gainParam, int& glideLeft, double* const* channels,
+                                 int frames) noexcept {
+  if (snapshot.Load(gainParam) != 0.0) {
+    glideLeft = FilterBandKinds::kTransitionLength;
+  } else if (glideLeft > 0) {
+    glideLeft -= std::min(glideLeft, frames);
+  } else {
+    return;
+  }
+  band.Process(channels, frames);
+}
+
 void BrelvoZilk::PreEmphasis(double* const* channels, int frames) noexcept {
-  if (snapshot.Load(kPreEmphasisGain) != 0.0) preEmphasis->Process(channels, frames);
+  RunEmphasisBand(*preEmphasis, kPreEmphasisGain, preEmphasisGlideLeft, channels, frames);
 }
 
 void BrelvoZilk::DeEmphasis(double* const* channels, int frames) noexcept {
-  if (snapshot.Load(kDeEmphasisGain) != 0.0) deEmphasis->Process(channels, frames);
+  RunEmphasisBand(*deEmphasis, kDeEmphasisGain, deEmphasisGlideLeft, channels, frames);
 }
 
 }  // namespace brelvo

@@ -98,6 +98,8 @@ void BrelvoZilk::ProcessOversampledBlock(double* const* inputs, double* const* o
   const bool dacOn = snapshot.Load(kDacEnabled) != 0.0;
 
   PreEmphasis(inputs, frames);
+  if (!adcOn)
+    for (int c = 0; c < n; ++c) adcs[static_cast<std::size_t>(c)]->markAntiAliasSkipped();
   if (n == 2 && !BlocksOverlap(inputs[0], inputs[1], frames)) {
     // Channels are independent, so each step may take both in turn; the analog stages and the
     // anti-alias filters then run the two side by side (same bits, their feedback overlapped).
@@ -184,6 +186,7 @@ void BrelvoZilk::ResetNow() noexcept {
     a.reset();
 
     dac& d = *dacs[c];
+    d.setProcessingRate(rate);
     d.setBitDepth(BitDepthForIndex(ListIndex(value(kDacBitDepth))));
     d.setNoiseLevel(DbToFactor(value(kDacDitherLevel)));
   }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "PluginRig.h"
+#include "dsp/FilterBandKinds.h"
 #include "plugin/ParamMath.h"
 
 namespace brelvo {
@@ -112,6 +113,8 @@ TEST(Emphasis, WhileProcessingTheBandsTakeTheirValuesOnTheAudioThread) {
   EXPECT_EQ(DesignValue(pre, 0, Dsp::ParamId::Frequency), 5000);
 
   rig.Set(kPreEmphasisGain, 0);
+  // The band runs on until its glide to 0 dB has ended.
+  for (int frames = 0; frames < FilterBandKinds::kTransitionLength; frames += 64) rig.Process(block);
   rig.host.SetParamValueFromHost(kPreEmphasisFreq, 7000);
   rig.Process(block);
   EXPECT_EQ(pre.GetFrequency(), 7000);
@@ -148,8 +151,9 @@ void Filter(FilterBand& band, Block& x) {
 
 // Each band against the per-channel chain of an instance whose bands both stay at 0 dB and a
 // stand-alone band: the pre-emphasis band runs before the chain, the de-emphasis band after it; at
-// exactly 0 dB a band is skipped and sees no audio, and with its gain back it continues from the state
-// of the last block it filtered. Without oversampling, so the chain runs on the blocks themselves.
+// exactly 0 dB a band is skipped once its glide there has ended and sees no audio, and with its gain
+// back it continues from the state of the last block it filtered. Without oversampling, so the chain
+// runs on the blocks themselves.
 TEST(Emphasis, TheBandsFrameTheChainAndAreSkippedAtExactly0dB) {
   for (const bool pre : {true, false}) {
     const char* what = pre ? "pre-emphasis" : "de-emphasis";
@@ -177,7 +181,14 @@ TEST(Emphasis, TheBandsFrameTheChainAndAreSkippedAtExactly0dB) {
     withBand->Process(y);
     EXPECT_EQ(y, expected(x)) << what << " at +6 dB";
 
+    // To 0 dB: the band glides there like the stand-alone one, then is skipped.
     withBand->Set(gainParam, 0);
+    shelf->SetGain(0);
+    for (unsigned seed : {4u, 5u}) {  // the glide's 1024 frames
+      x = y = Noise(seed);
+      withBand->Process(y);
+      EXPECT_EQ(y, expected(x)) << what << " gliding to 0 dB";
+    }
     x = y = Noise(2);
     withBand->Process(y);
     chainOnly->Process(x);

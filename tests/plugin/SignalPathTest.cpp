@@ -170,26 +170,27 @@ TEST(SignalPath, MonoRunsOnlyChannelZero) {
 
 // With hiss and the D/A model off, silence leaves every object's state at rest except the A/D model's
 // resampler, whose position moves with every sample it sees. Instances are made with the same
-// component tolerances.
-std::vector<double> SineAfterSilence(bool adcDuringSecondBlock, bool secondBlock) {
+// component tolerances. The second block of silence runs with the A/D model on or off; switched back
+// on, the model's filter fades in the same way after any gap.
+std::vector<double> SineAfterSilence(bool adcDuringSecondBlock, int secondBlockFrames) {
   std::srand(11);
   PluginRig rig({.channels = 1});
   rig.Set(kInputHiss, 0);
   rig.Set(kOutputHiss, 0);
   rig.Set(kDacEnabled, 0);
   rig.ProcessMono(std::vector<double>(300, 0.0));
-  if (secondBlock) {
-    rig.Set(kAdcEnabled, adcDuringSecondBlock ? 1 : 0);
-    EXPECT_EQ(rig.ProcessMono(std::vector<double>(100, 0.0)), std::vector<double>(100, 0.0));
-    rig.Set(kAdcEnabled, 1);
-  }
+  const std::vector<double> silence(static_cast<std::size_t>(secondBlockFrames), 0.0);
+  rig.Set(kAdcEnabled, adcDuringSecondBlock ? 1 : 0);
+  EXPECT_EQ(rig.ProcessMono(silence), silence);
+  rig.Set(kAdcEnabled, 1);
   return rig.ProcessMono(Sine(512, 3000, 48000, 0.5));
 }
 
 TEST(SignalPath, AdcOffSkipsTheWholeModel) {
-  const std::vector<double> untouched = SineAfterSilence(false, false);
-  EXPECT_EQ(SineAfterSilence(false, true), untouched) << "the A/D model saw nothing of the second block";
-  EXPECT_NE(SineAfterSilence(true, true), untouched) << "the same block with the model on moves its state";
+  EXPECT_EQ(SineAfterSilence(false, 100), SineAfterSilence(false, 200))
+      << "the A/D model saw nothing of the second block";
+  EXPECT_NE(SineAfterSilence(true, 100), SineAfterSilence(true, 200))
+      << "the same blocks with the model on move its state";
 }
 
 TEST(SignalPath, ConverterSwitchesActFromTheNextSlice) {

@@ -22,7 +22,7 @@ using test::PluginRig;
 
 constexpr int kBlock = 512;
 constexpr double kWarmUpSeconds = 0.06;  // DC blockers and filters settled before the change
-constexpr double kWindowSeconds = 0.04;  // the change and every glide or fade it starts
+constexpr double kWindowSeconds = 0.08;  // the change and every glide or fade it starts
 
 enum class Input { Noise, Sine100, Sine1k, Sine5k };
 
@@ -163,41 +163,32 @@ TEST(StepTransient, FrequencyStepsFadeWithoutOvershoot) {
 // Every other control but "Oversampling", at the default 4x of 48 kHz and without oversampling at
 // 192 kHz.
 TEST(StepTransient, OtherControlsStayWithinTheBound) {
-  // With sines these still overshoot by up to 2 dB, none of it from a re-design: switching the
-  // anti-alias filter in (alone or with the A/D model) starts it from the state it was left in, and a
-  // new bit depth or drive shifts the DC that the stages' DC blockers then settle out. Noise only.
-  const std::vector<Control> noiseOnly = {
+  const std::vector<Control> controls = {
       {"ADC Enabled", kAdcEnabled, {0, 1}, {}},
       {"ADC Antialias Filter Enabled", kAdcAntialiasEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
-      {"ADC Bit Depth", kAdcBitDepth, {0, 3, 7}, {}},
-      {"DAC Bit Depth", kDacBitDepth, {0, 3, 7}, {}},
-      {"Input Drive", kInputDrive, {0, 50, 100}, {}},
-      {"Output Drive", kOutputDrive, {0, 50, 100}, {}},
-  };
-  for (const Control& c : noiseOnly) {
-    ExpectWithinBound(c, {48000}, {2}, {Input::Noise});
-    ExpectWithinBound(c, {192000}, {0}, {Input::Noise});
-  }
-
-  const std::vector<Control> controls = {
       {"ADC Bit Reduction Enabled", kAdcBitReductionEnabled, {0, 1}, {}},
+      {"ADC Bit Depth", kAdcBitDepth, {0, 3, 7}, {}},
       {"ADC Resample Enabled", kAdcResampleEnabled, {0, 1}, {{kAdcResampleFreq, 4}}},
       {"ADC Resample interpolation", kAdcResampleInterpolation, {0, 1, 2, 3}, {{kAdcResampleFreq, 4}}},
       {"DAC Enabled", kDacEnabled, {0, 1}, {}},
       {"DAC Bit Reduction Enabled", kDacBitReductionEnabled, {0, 1}, {}},
+      {"DAC Bit Depth", kDacBitDepth, {0, 3, 7}, {}},
       {"DAC Dither Level", kDacDitherLevel, {-120, -90, 0}, {}},
-      // With the I/O link on, a 30 dB swing of both gains at once overshoots while the chain between
-      // them still holds the old level; steps of one gain alone stay within the bound.
       {"Input Gain", kInputGain, {-15, 0, 15}, {{kLinkIoGain, 0}}},
+      // Linked, both gains swing by up to 30 dB at once while the DC blockers between them still
+      // hold the old level: both glide.
+      {"Input Gain, linked", kInputGain, {-15, 0, 15}, {}},
+      {"Input Drive", kInputDrive, {0, 50, 100}, {}},
       {"Input analog hiss", kInputHiss, {0, 1}, {}},
       {"Analog input enabled", kInputEnabled, {0, 1}, {}},
       {"Output Gain", kOutputGain, {-15, 0, 15}, {}},
+      {"Output Drive", kOutputDrive, {0, 50, 100}, {}},
       {"Output analog hiss", kOutputHiss, {0, 1}, {}},
       {"Analog output enabled", kOutputEnabled, {0, 1}, {}},
       {"Pre Emphasis Gain", kPreEmphasisGain, {-15, 0, 15}, {{kLinkEmphasis, 0}}},
-      // Linked, a step to exactly 0 dB skips both bands at once while the chain between them still
-      // holds the emphasised signal; steps between other gains glide.
-      {"Pre Emphasis Gain, linked", kPreEmphasisGain, {-15, 6, 15}, {}},
+      // Linked, a step to exactly 0 dB moves both bands at once: each keeps running until its glide
+      // has ended, while the chain between them still holds the emphasised signal.
+      {"Pre Emphasis Gain, linked", kPreEmphasisGain, {-15, 0, 6, 15}, {}},
       {"De Emphasis Gain", kDeEmphasisGain, {-15, 0, 15}, {{kLinkEmphasis, 0}}},
       {"Link Pre and De Emphasis", kLinkEmphasis, {0, 1}, {{kPreEmphasisGain, 6}}},
       {"Link I/O gain", kLinkIoGain, {0, 1}, {{kInputGain, 10}}},
