@@ -54,6 +54,12 @@ public:
 
     static constexpr int kMaxFactorIndex = 4;
 
+    // Frames the owner reports to the host as the chain's latency. The stages are recursive, so
+    // their delay varies with frequency: this one figure is declared for every oversampled
+    // factor, none without oversampling. kMaxLatency is the largest, for a host's latency range.
+    static constexpr int kMaxLatency = 5;
+    static constexpr int LatencyFor(int factorIndex) noexcept { return factorIndex == 0 ? 0 : kMaxLatency; }
+
     // Setup thread. Builds the stages for the channel counts (fixed for the chain's
     // life), applies the factor index as SetFactor does and prepares for 512 frames.
     // In single-frame mode (blockMode false) the buffers hold one frame per channel.

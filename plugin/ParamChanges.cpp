@@ -143,7 +143,7 @@ void BrelvoZilk::ApplyOversamplingChoice() {
   // the re-preparation and the reset.
   std::unique_lock<std::recursive_mutex> lock(instanceLock, std::defer_lock);
   if (!IsProcessing()) lock.lock();
-  SetLatency(factorIndex == 0 ? 0 : 5);
+  SetLatency(OversampleChain::LatencyFor(factorIndex));
   RequestRedesign(kRedesignOversampling);
 }
 

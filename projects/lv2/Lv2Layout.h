@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "dsp/OversampleChain.h"
 #include "plugin/Params.h"
 
 namespace brelvo::lv2 {
@@ -60,7 +61,7 @@ inline constexpr std::array<int, kNumControlPorts> kControlOrder = [] {
 inline constexpr double kLevelPortMaximum = 24.0;
 
 // Largest latency the plug-in reports (oversampling on), for the latency port's range.
-inline constexpr int kMaxLatency = 5;
+inline constexpr int kMaxLatency = OversampleChain::kMaxLatency;
 
 // Block length prepared when the host names none; longer blocks are split.
 inline constexpr int kDefaultMaxBlock = 4096;
