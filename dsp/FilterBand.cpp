@@ -14,19 +14,6 @@ std::mutex bandMutex;
 // Input scale of the output saturation (-18 dB).
 constexpr double saturationScale = 0.125893;
 
-// Undoes the end of a scope on every path, exceptions included.
-template <class Action>
-class OnExit {
-public:
-    explicit OnExit(Action a) : action(a) {}
-    ~OnExit() { action(); }
-    OnExit(const OnExit&) = delete;
-    OnExit& operator=(const OnExit&) = delete;
-
-private:
-    Action action;
-};
-
 } // namespace
 
 FilterBand::FilterBand()
@@ -74,7 +61,6 @@ const Dsp::Filter& FilterBand::GetDesign(int set, int k, int c) const noexcept
 void FilterBand::SetSampleRate(int hz)
 {
     sampleRate.store(hz, std::memory_order_relaxed);
-    handOver.Mark(kRatePending);
     SetUp(kRatePending);
 }
 
@@ -85,7 +71,6 @@ void FilterBand::SetType(int k)
         return;
     kind.store(k, std::memory_order_relaxed);
     if (FilterBandKinds::OrderOf(k) > 0) {
-        handOver.Mark(1u << k);
         SetUp(1u << k);
     }
 }
@@ -93,27 +78,23 @@ void FilterBand::SetType(int k)
 void FilterBand::SetFrequency(int hz)
 {
     frequency.store(hz, std::memory_order_relaxed);
-    handOver.Mark(kFrequencyPending);
     SetUp(kFrequencyPending);
 }
 
 void FilterBand::SetGain(double dB)
 {
     gain.store(dB, std::memory_order_relaxed);
-    handOver.Mark(kGainPending);
     SetUp(kGainPending);
 }
 
 void FilterBand::SetSlope(double value)
 {
     slope.store(value, std::memory_order_relaxed);
-    handOver.Mark(kSlopePending);
     SetUp(kSlopePending);
 }
 
 void FilterBand::ClearState()
 {
-    handOver.Mark(kClearPending);
     SetUp(kClearPending);
 }
 
@@ -125,27 +106,25 @@ void FilterBand::SetChannels(int count) noexcept
 void FilterBand::SetEnvelopeTime(double ms)
 {
     envelopeTime.store(ms, std::memory_order_relaxed);
-    handOver.Mark(kEnvelopePending);
     SetUp(kEnvelopePending);
 }
 
 void FilterBand::SetDriftMode(bool on)
 {
     driftMode.store(on, std::memory_order_relaxed);
-    handOver.Mark(kValuesPending);
     SetUp(kValuesPending);
 }
 
 void FilterBand::SetDynamicGainMode(bool on) noexcept
 {
     dynamicGainMode.store(on, std::memory_order_relaxed);
-    handOver.Mark(kValuesPending);
+    pending |= kValuesPending;
 }
 
 void FilterBand::SetComplementMode(bool on) noexcept
 {
     complementMode.store(on, std::memory_order_relaxed);
-    handOver.Mark(kValuesPending);
+    pending |= kValuesPending;
 }
 
 double FilterBand::GetGain() const noexcept
@@ -169,37 +148,37 @@ double FilterBand::GetMagnitude(double hz, bool inverted) const noexcept
 {
     if (!IsResponseEnabled())
         return 1.0;
-    handOver.LockDesigns();
     const double f = hz / sampleRate.load(std::memory_order_relaxed);
     const int k = GetType();
     const double magnitude = inverted ? 1 / std::abs(Design(DetectorSet, k, 0).getResponse(f))
                                       : std::abs(Design(MainSet, k, 0).getResponse(f));
-    handOver.UnlockDesigns();
     return magnitude;
 }
 
 void FilterBand::SetUp(unsigned bits)
 {
-    if (!handOver.BeginSetUp())
-        return;
-    OnExit end([this] { handOver.EndSetUp(); });
-    ApplyPending(bits, true);
+    pending |= bits;
+    if (!setUpsLeftToProcess)
+        ApplyPending(bits, true);
 }
 
 void FilterBand::TryRedesign(unsigned bits) noexcept
 {
-    if (!handOver.TryLockDesigns())
-        return;
     // Without waiting for the band mutex nothing here can throw.
     ApplyPending(bits, false);
-    handOver.UnlockDesigns();
+}
+
+unsigned FilterBand::Take(unsigned bits) noexcept
+{
+    const unsigned taken = pending & bits;
+    pending &= ~bits;
+    return taken;
 }
 
 void FilterBand::Process(double* const* ch, int n) noexcept
 {
-    if (!handOver.BeginBlock())
-        return;
-    TryRedesign(handOver.Pending());
+    setUpsLeftToProcess = true;
+    TryRedesign(pending);
     if (IsBypassed())
         return;
 
@@ -240,7 +219,7 @@ void FilterBand::Process(double* const* ch, int n) noexcept
             const int m = std::min(n - done, kWorkFrames);
             double* x = m > 0 ? ch[c] + done : nullptr;
             DetectDynamicGain(x, m, c, selected);
-            handOver.Mark(kGainPending);
+            pending |= kGainPending;
             TryRedesign(kGainPending);
             if (m > 0)
                 filter.filterBlock(m, &x);
@@ -284,7 +263,7 @@ void FilterBand::FollowDrift(double* const* ch, int n, int numChannels) noexcept
         bits |= kGainPending;
     if (GetSlope() > kNoValue)
         bits |= kSlopePending;
-    handOver.Mark(bits);
+    pending |= bits;
     TryRedesign(bits);
     for (int c = 0; c < numChannels; ++c)
         envelopeMax[static_cast<std::size_t>(c)] = 0.0;

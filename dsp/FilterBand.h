@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/DesignHandOver.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/FilterBandKinds.h"
 #include "filters/Filter.h"
@@ -18,11 +17,12 @@ namespace brelvo {
 // band's frequency, gain and Q or slope, and filters with the selected kind. Optional modes:
 // detector-driven dynamic gain, complementary designs, mid/side, drift with level, saturation.
 //
-// Threads: every setter and getter may be called from any thread. Before the first Process a
-// set-up re-designs at once on the calling thread; after it, set-ups record their values and
-// Process applies them at the start of its next block (see DesignHandOver), so no re-design
-// overlaps a block and Process never waits for another thread. Frequency, gain and slope updates
-// run under the process-wide band mutex; Process only tries it and retries next block.
+// Threads: the owner serialises every setter, GetMagnitude and GetDesign with Process; the
+// plain getters may be called from any thread. Before the first Process (or LeaveSetUpsToProcess)
+// a set-up re-designs at once on the calling thread; after it, set-ups record their values and
+// Process applies them at the start of its next block, so the audio thread can set the band up
+// without waiting. Frequency, gain and slope updates run under the process-wide band mutex, which
+// a set-up waits for; Process only tries it and retries next block.
 class FilterBand {
 public:
     static constexpr int kMaxChannels = 2;
@@ -42,14 +42,14 @@ public:
     // The one mutex of every band in the process.
     static std::mutex& BandMutex() noexcept;
 
-    // Any thread. The three value setters raise std::system_error when the band mutex fails.
+    // Owner's thread. The three value setters raise std::system_error when the band mutex fails.
     void SetSampleRate(int hz);
     // Kinds outside 0..19 are ignored.
     void SetType(int kind);
     void SetFrequency(int hz);
     void SetGain(double dB);
     void SetSlope(double value);
-    // Any thread: every design's filter memories to 0, so the band forgets what it filtered;
+    // Owner's thread: every design's filter memories to 0, so the band forgets what it filtered;
     // settings and running transitions stay. Applied like a re-design.
     void ClearState();
     // Limited to 0..2, the channels the band holds.
@@ -80,9 +80,9 @@ public:
     double GetGain() const noexcept;
     // The Q or slope value, or kNoValue when the selected kind's design reads none.
     double GetSlope() const noexcept;
-    // Any thread but the audio thread (it may wait for a re-design to finish). The selected
-    // kind's channel-0 response at a frequency in Hz: main set, or detector set inverted; it
-    // shows a set-up once that set-up has reached the designs.
+    // Owner's thread, while no Process runs. The selected kind's channel-0 response at a
+    // frequency in Hz: main set, or detector set inverted; it shows a set-up once that set-up
+    // has reached the designs.
     double GetMagnitude(double hz, bool inverted) const noexcept;
 
     // Owner's thread, for inspection while no block runs: the design of a set, kind and channel.
@@ -90,6 +90,9 @@ public:
 
     // Audio thread. Filters n frames in place in the band's channels of `ch`.
     void Process(double* const* ch, int n) noexcept;
+    // Owner's thread, before it first sets the band up on the audio thread: from now on set-ups
+    // are left to Process, as after the first Process, so none waits for the band mutex.
+    void LeaveSetUpsToProcess() noexcept { setUpsLeftToProcess = true; }
 
 private:
     // Pending work: one bit per kind whose order is to be given, then the band-wide updates,
@@ -105,14 +108,16 @@ private:
 
     Dsp::Filter& Design(int set, int kind, int channel) const noexcept;
 
-    // Set-up thread: applies `bits` at once unless the audio thread has started.
+    // Records `bits` as pending and applies them at once unless set-ups are left to Process.
     void SetUp(unsigned bits);
-    // Audio thread: applies `bits` unless a query holds the designs; what fails stays pending.
+    // Process: applies the pending work among `bits`; what finds the band mutex busy stays pending.
     void TryRedesign(unsigned bits) noexcept;
-    // Thread holding the designs: runs the pending work among `bits`; waits for the band
-    // mutex when mayWait, else leaves the value updates pending when it is busy.
+    // Runs the pending work among `bits`; waits for the band mutex when mayWait, else leaves
+    // the value updates pending when it is busy.
     void ApplyPending(unsigned bits, bool mayWait);
     void RunValueUpdate(unsigned bit, bool mayWait);
+    // Clears `bits` and returns those of them that were pending.
+    unsigned Take(unsigned bits) noexcept;
 
     // Re-designs (FilterBandUpdates.cpp), run only by ApplyPending.
     void ApplySampleRate() noexcept;
@@ -146,7 +151,7 @@ private:
     std::atomic<double> envelopeTime{250.0};
     std::atomic<int> midSideMode{0};
 
-    // Owned by whichever thread holds the designs (see DesignHandOver).
+    // Owner's thread.
     double dynamicGain = 0.0;
     std::array<double, kMaxChannels> drift{};
     std::array<double, kMaxChannels> envelopeMax{};
@@ -154,8 +159,8 @@ private:
     std::array<EnvelopeFollower, kMaxChannels> inputFollowers{};
     std::array<EnvelopeFollower, kMaxChannels> differenceFollowers{};
     std::array<std::vector<double>, kMaxChannels> work;
-
-    mutable DesignHandOver handOver;
+    unsigned pending = 0;
+    bool setUpsLeftToProcess = false;
 };
 
 } // namespace brelvo

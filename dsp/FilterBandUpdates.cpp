@@ -1,5 +1,5 @@
 // The re-designs of FilterBand: sample rate, orders, follower times and the three value updates.
-// They run only on the thread that holds the designs (see DesignHandOver).
+// They run on the owner's thread, serialised with Process.
 #include "dsp/FilterBand.h"
 
 #include <algorithm>
@@ -35,15 +35,15 @@ double QFor(const Filter& d, double v) noexcept
 
 void FilterBand::ApplyPending(unsigned bits, bool mayWait)
 {
-    if ((bits & kClearPending) != 0 && handOver.Take(kClearPending) != 0) {
+    if ((bits & kClearPending) != 0 && Take(kClearPending) != 0) {
         for (auto& design : designs)
             design->clearState();
     }
-    if ((bits & kRatePending) != 0 && handOver.Take(kRatePending) != 0)
+    if ((bits & kRatePending) != 0 && Take(kRatePending) != 0)
         ApplySampleRate();
-    if (const unsigned kinds = handOver.Take(bits & kOrderBits); kinds != 0)
+    if (const unsigned kinds = Take(bits & kOrderBits); kinds != 0)
         ApplyOrders(kinds);
-    if ((bits & kEnvelopePending) != 0 && handOver.Take(kEnvelopePending) != 0)
+    if ((bits & kEnvelopePending) != 0 && Take(kEnvelopePending) != 0)
         ApplyEnvelopeTime();
     for (unsigned bit : {kFrequencyPending, kSlopePending, kGainPending}) {
         if ((bits & bit) != 0)
@@ -58,7 +58,7 @@ void FilterBand::RunValueUpdate(unsigned bit, bool mayWait)
         lock.lock(); // raises std::system_error when the mutex fails
     else if (!lock.try_lock())
         return; // another band is updating: the value stays pending
-    if (handOver.Take(bit) == 0)
+    if (Take(bit) == 0)
         return;
     if (bit == kFrequencyPending)
         UpdateFrequency();

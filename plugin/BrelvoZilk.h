@@ -132,7 +132,6 @@ class BrelvoZilk : public PluginBase {
   void SetEmphasisNow(unsigned what) noexcept;
   void LinkDeEmphasisFrequency(int source);
   void LinkDeEmphasisGain(int source);
-  void StartEmphasisBands() noexcept;
   void PreEmphasis(double* const* channels, int frames) noexcept;
   void DeEmphasis(double* const* channels, int frames) noexcept;
   void RunEmphasisBand(FilterBand& band, int gainParam, int& glideLeft, double* const* channels,
@@ -152,7 +151,6 @@ class BrelvoZilk : public PluginBase {
   std::array<std::unique_ptr<dac>, kMaxChannels> dacs;
   std::unique_ptr<FilterBand> preEmphasis;
   std::unique_ptr<FilterBand> deEmphasis;
-  std::atomic<bool> emphasisStarted{false};
   // Audio thread: frames each band still runs after its gain reached 0 dB.
   int preEmphasisGlideLeft = 0;
   int deEmphasisGlideLeft = 0;

@@ -2,11 +2,10 @@
 // the de-emphasis one following the pre-emphasis one through the two links.
 //
 // Threads: a change gives a band its new value like every other re-design (at once while the instance
-// is not processing, else by the audio thread at the start of the next block). Each band in turn
-// leaves its re-designs to its own next Process once the audio thread has run it, and the first block
-// runs both over no frames before anything else: from then on no band re-designs outside Process and
-// the audio thread never waits for the band mutex. What a skipped band is given waits in it until it
-// runs again.
+// is not processing, else by the audio thread at the start of the next block). Every block first tells
+// both bands to leave their re-designs to their own Process: from then on no band re-designs outside
+// Process and the audio thread never waits for the band mutex. What a skipped band is given waits in it
+// until it runs again.
 #include <algorithm>
 
 #include "dsp/FilterBandKinds.h"
@@ -126,14 +125,6 @@ void BrelvoZilk::LinkDeEmphasisGain(int source) {
   // Both gains span -15 to 15 dB linearly: the mirrored position is the negated gain.
   SetParamFromPlugin(kDeEmphasisGain, 1.0 - std::clamp(GetParam(kPreEmphasisGain).Normalised(), 0.0, 1.0));
   SendLinkedValueToPage(kDeEmphasisGain, source);
-}
-
-// Audio thread, first thing in a block until it has run once.
-void BrelvoZilk::StartEmphasisBands() noexcept {
-  if (emphasisStarted.load(std::memory_order_relaxed)) return;
-  preEmphasis->Process(nullptr, 0);
-  deEmphasis->Process(nullptr, 0);
-  emphasisStarted.store(true, std::memory_order_relaxed);
 }
 
 // Audio thread, each oversampled slice; skipped while the band's gain entry in the snapshot is exactly 0

@@ -68,7 +68,8 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
   }
   const ScopedFlushDenormals flushDenormals;
   // Before any re-design of this block: from here on the bands leave theirs to this thread.
-  StartEmphasisBands();
+  preEmphasis->LeaveSetUpsToProcess();
+  deEmphasis->LeaveSetUpsToProcess();
   if (pendingRedesigns.load(std::memory_order_acquire) != 0)
     ApplyRedesigns(pendingRedesigns.exchange(0, std::memory_order_acq_rel));
 

@@ -1,6 +1,8 @@
-// Set-ups, mode switches and response queries from other threads while bands process. Two bands
-// on two audio threads also meet at the process-wide band mutex. Fixed counts, no timing; the
-// set-up threads start before the audio threads, so early set-ups race the first blocks.
+// Set-ups, mode switches and response queries from other threads while bands process, through an
+// owner that serialises them with the blocks as the plug-in does: other threads wait for it, the
+// audio thread only tries it and runs the block later. Two bands on two audio threads also meet at
+// the process-wide band mutex. Fixed counts, no timing; the set-up threads start before the audio
+// threads, so early set-ups race the first blocks.
 #include "dsp/FilterBand.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,8 +20,23 @@ namespace {
 constexpr int kFrames = 256;
 constexpr int kBlocks = 600;
 
-// Runs blocks of a stereo tone through the band; false when a sample came out non-finite.
-bool RunBlocks(FilterBand& band, std::atomic<int>& running)
+// A band and the lock its owner keeps it under.
+struct OwnedBand {
+    FilterBand band;
+    std::mutex owner;
+
+    // Any thread but the audio thread.
+    template <class Work>
+    void SetUp(Work work)
+    {
+        std::lock_guard<std::mutex> lock(owner);
+        work(band);
+    }
+};
+
+// Runs blocks of a stereo tone through the band; false when a sample came out non-finite. A block
+// that finds the owner busy is tried again rather than waited for.
+bool RunBlocks(OwnedBand& owned, std::atomic<int>& running)
 {
     std::array<std::vector<double>, 2> buffers{std::vector<double>(kFrames), std::vector<double>(kFrames)};
     double* ch[2] = {buffers[0].data(), buffers[1].data()};
@@ -28,7 +46,13 @@ bool RunBlocks(FilterBand& band, std::atomic<int>& running)
             for (int i = 0; i < kFrames; ++i)
                 buffers[c][i] = 0.5 * std::sin(0.07 * (block * kFrames + i) + c);
         }
-        band.Process(ch, kFrames);
+        std::unique_lock<std::mutex> lock(owned.owner, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            --block;
+            continue;
+        }
+        owned.band.Process(ch, kFrames);
+        lock.unlock();
         for (const auto& b : buffers) {
             for (double v : b)
                 finite = finite && std::isfinite(v);
@@ -40,38 +64,43 @@ bool RunBlocks(FilterBand& band, std::atomic<int>& running)
 
 TEST(FilterBandStressTest, SetUpsAndQueriesWhileProcessing)
 {
-    std::array<FilterBand, 2> bands;
-    for (FilterBand& band : bands) {
-        band.SetResponseEnabled(true);
-        band.SetType(13);
+    std::array<OwnedBand, 2> bands;
+    for (OwnedBand& owned : bands) {
+        owned.band.SetResponseEnabled(true);
+        owned.band.SetType(13);
     }
     std::atomic<int> running{2};
 
     std::thread values([&] {
         for (int i = 0; running.load() > 0 || i < 50; ++i) {
-            FilterBand& band = bands[i % 2];
-            band.SetFrequency(500 + (i * 731) % 14000);
-            band.SetGain(-15 + (i * 7) % 31);
-            band.SetSlope(0.3 + 0.1 * (i % 8));
+            bands[i % 2].SetUp([&](FilterBand& band) {
+                band.SetFrequency(500 + (i * 731) % 14000);
+                band.SetGain(-15 + (i * 7) % 31);
+                band.SetSlope(0.3 + 0.1 * (i % 8));
+            });
         }
     });
     std::thread kinds([&] {
         const int kinds[] = {13, 2, 10, 17, 0, 11, 15, 14};
         for (int i = 0; running.load() > 0 || i < 50; ++i) {
-            FilterBand& band = bands[(i + 1) % 2];
-            band.SetType(kinds[i % 8]);
-            if (i % 16 == 0)
-                band.SetSampleRate(i % 32 == 0 ? 48000 : 96000);
-            band.SetChannels(1 + i % 2);
-            band.SetEnvelopeTime(50.0 + i % 200);
+            bands[(i + 1) % 2].SetUp([&](FilterBand& band) {
+                band.SetType(kinds[i % 8]);
+                if (i % 16 == 0)
+                    band.SetSampleRate(i % 32 == 0 ? 48000 : 96000);
+                band.SetChannels(1 + i % 2);
+                band.SetEnvelopeTime(50.0 + i % 200);
+            });
         }
     });
     std::thread modes([&] {
         for (int i = 0; running.load() > 0 || i < 50; ++i) {
-            FilterBand& band = bands[i % 2];
-            band.SetDriftMode(i % 3 == 0);
-            band.SetDynamicGainMode(i % 5 == 0);
-            band.SetComplementMode(i % 7 == 0);
+            bands[i % 2].SetUp([&](FilterBand& band) {
+                band.SetDriftMode(i % 3 == 0);
+                band.SetDynamicGainMode(i % 5 == 0);
+                band.SetComplementMode(i % 7 == 0);
+            });
+            // Single settings: any thread, no owner needed.
+            FilterBand& band = bands[i % 2].band;
             band.SetMidSideMode(i % 3);
             band.SetSaturation(i % 2 == 0);
             band.SetSaturationDrive(1.0 + i % 3);
@@ -81,8 +110,9 @@ TEST(FilterBandStressTest, SetUpsAndQueriesWhileProcessing)
     std::thread ui([&] {
         double sink = 0;
         for (int i = 0; running.load() > 0 || i < 50; ++i) {
-            const FilterBand& band = bands[i % 2];
-            sink += band.GetMagnitude(100.0 + i % 10000, i % 2 == 0) + band.GetGain() + band.GetSlope();
+            bands[i % 2].SetUp([&](FilterBand& band) { sink += band.GetMagnitude(100.0 + i % 10000, i % 2 == 0); });
+            const FilterBand& band = bands[i % 2].band;
+            sink += band.GetGain() + band.GetSlope();
             sink += band.GetType() + band.GetFrequency() + band.IsDriftMode() + band.GetMidSideMode();
         }
         static_cast<void>(sink);
@@ -97,7 +127,8 @@ TEST(FilterBandStressTest, SetUpsAndQueriesWhileProcessing)
     EXPECT_TRUE(finite[1]);
 
     // Quiet again: the last values reach the designs at the next block.
-    for (FilterBand& band : bands) {
+    for (OwnedBand& owned : bands) {
+        FilterBand& band = owned.band;
         band.SetSampleRate(48000);
         band.SetType(13);
         band.SetSlope(0.7);

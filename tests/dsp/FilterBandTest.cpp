@@ -159,6 +159,22 @@ TEST(FilterBandTest, BypassStillAppliesPendingValues)
     }
 }
 
+TEST(FilterBandTest, OwnerCanLeaveSetUpsToProcessBeforeTheFirstBlock)
+{
+    FilterBand band;
+    SetUpHighShelf(band, 48000, 3500, 6);
+    EXPECT_EQ(Param(band.GetDesign(FilterBand::MainSet, 13, 0), ParamId::Frequency), 3500) << "at once until told";
+    band.LeaveSetUpsToProcess();
+    band.SetFrequency(5000);
+    band.SetGain(-3);
+    band.SetFrequency(6000); // recorded twice, applied once with the last value
+    EXPECT_EQ(Param(band.GetDesign(FilterBand::MainSet, 13, 1), ParamId::Frequency), 3500);
+    EXPECT_EQ(Param(band.GetDesign(FilterBand::MainSet, 13, 1), ParamId::GainDb), 6);
+    band.Process(nullptr, 0);
+    EXPECT_EQ(Param(band.GetDesign(FilterBand::MainSet, 13, 1), ParamId::Frequency), 6000);
+    EXPECT_EQ(Param(band.GetDesign(FilterBand::MainSet, 13, 1), ParamId::GainDb), -3);
+}
+
 std::vector<Dsp::ParamSet> AllParams(const FilterBand& band)
 {
     std::vector<Dsp::ParamSet> all;
