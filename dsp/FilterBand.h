@@ -59,6 +59,7 @@ public:
     // These two leave their updates to the next Process.
     void SetDynamicGainMode(bool on) noexcept;
     void SetComplementMode(bool on) noexcept;
+    // Any thread: single settings the next Process reads.
     void SetBypass(bool on) noexcept { bypass.store(on, std::memory_order_relaxed); }
     void SetSaturation(bool on) noexcept { saturation.store(on, std::memory_order_relaxed); }
     void SetResponseEnabled(bool on) noexcept { responseEnabled.store(on, std::memory_order_relaxed); }
