@@ -2,6 +2,7 @@
 // build binds each control to its parameter by name and stamps the index from this list.
 // Usage: brelvo_param_names OUT.json
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -28,6 +29,14 @@ std::string JsonString(std::string_view text) {
   return out + '"';
 }
 
+// Taken at compile time, so the tool needs nothing of the table but its names (its rows may refer
+// to code of the plug-in that this tool does not link).
+constexpr auto kNames = [] {
+  std::array<std::string_view, brelvo::kParamTable.size()> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = brelvo::kParamTable[i].name;
+  return names;
+}();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,8 +45,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string json = "[\n";
-  for (std::size_t i = 0; i < brelvo::kParamTable.size(); ++i) {
-    json += "  " + JsonString(brelvo::kParamTable[i].name) + (i + 1 < brelvo::kParamTable.size() ? ",\n" : "\n");
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    json += "  " + JsonString(kNames[i]) + (i + 1 < kNames.size() ? ",\n" : "\n");
   }
   json += "]\n";
 

@@ -1,6 +1,5 @@
-// Builds the editor page: inlines every style sheet, script, font and image named by
-// page/index.html, so the page loads nothing from outside, binds each control to its parameter, and
-// writes
+// Builds the editor page: binds each control of page/index.html to its parameter, inlines every
+// style sheet, script, font and image the page names, so it loads nothing from outside, and writes
 //   <out>/BrelvoZilk.html  the page itself
 //   <out>/EditorPage.cpp   its base64 text and length for the plug-in (declared in EditorPage.h)
 // Usage: node build.mjs --names FILE [--out DIR]   (default DIR: dist/ beside this file)
