@@ -1,8 +1,10 @@
-// Builds the editor page: inlines every style sheet, script, font and image named by
-// page/index.html, so the page loads nothing from outside, and writes
+// Builds the editor page: binds each control of page/index.html to its parameter, inlines every
+// style sheet, script, font and image the page names, so it loads nothing from outside, and writes
 //   <out>/BrelvoZilk.html  the page itself
 //   <out>/EditorPage.cpp   its base64 text and length for the plug-in (declared in EditorPage.h)
-// Usage: node build.mjs [--out DIR]   (default DIR: dist/ beside this file)
+// Usage: node build.mjs --names FILE [--out DIR]   (default DIR: dist/ beside this file)
+// FILE is the JSON list of parameter names in index order that brelvo_param_names writes from the
+// plug-in's parameter table (the CMake build passes <build>/editor/ParamNames.json).
 import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,10 +24,10 @@ function fail(message) {
   process.exit(1);
 }
 
-function outputDir(args) {
-  const at = args.indexOf('--out');
-  if (at < 0) return join(here, 'dist');
-  if (!args[at + 1]) fail('--out needs a directory');
+function option(args, name, missing) {
+  const at = args.indexOf(name);
+  if (at < 0) return missing();
+  if (!args[at + 1]) fail(`${name} needs a path`);
   return resolve(args[at + 1]);
 }
 
@@ -64,8 +66,45 @@ function inlineScript(file) {
   return withoutSourceMap(read(file, 'utf8')).replace(/<\/(script)/gi, '<\\/$1');
 }
 
-function buildPage() {
-  let html = read(join(pageDir, 'index.html'), 'utf8');
+function readNames(file) {
+  let names;
+  try {
+    names = JSON.parse(read(file, 'utf8'));
+  } catch (error) {
+    fail(`${file} is not JSON: ${error.message}`);
+  }
+  if (!Array.isArray(names) || !names.every((name) => typeof name === 'string')) {
+    fail(`${file} must hold a JSON array of parameter names`);
+  }
+  return names;
+}
+
+// The page's markup names each control's parameter, data-param="<exact parameter name>"; this
+// turns it into data-paramid="<index>", which the page's scripts and messages use. The page shows
+// every parameter of the table, each on exactly one control, so any name left over or missing on
+// either side fails the build.
+function bindParameters(html, names) {
+  if (/\bdata-paramid=/.test(html)) {
+    fail('page/index.html binds a control by number (data-paramid): name its parameter with data-param instead');
+  }
+  const bound = names.map(() => 0);
+  const stamped = html.replace(/\bdata-param="([^"]*)"/g, (whole, name) => {
+    const index = names.indexOf(name);
+    if (index < 0) fail(`page/index.html names the parameter "${name}", which the parameter table does not have`);
+    bound[index] += 1;
+    return `data-paramid="${index}"`;
+  });
+  const listed = (count) => names.map((name, index) => (count(bound[index]) ? `"${name}" (${index})` : null))
+    .filter(Boolean).join(', ');
+  const twice = listed((n) => n > 1);
+  if (twice) fail(`more than one control on the page for ${twice}`);
+  const unbound = listed((n) => n === 0);
+  if (unbound) fail(`no control on the page for ${unbound}: every parameter of the table needs one, named by data-param`);
+  return stamped;
+}
+
+function buildPage(names) {
+  let html = bindParameters(read(join(pageDir, 'index.html'), 'utf8'), names);
 
   html = html.replace(/<link rel="stylesheet" href="([^"]+)">/g, (whole, href) =>
     `<style>\n${inlineStyle(join(pageDir, href)).trim()}\n</style>`);
@@ -123,8 +162,11 @@ function writeAtomically(file, content) {
   renameSync(temporary, file);
 }
 
-const out = outputDir(process.argv.slice(2));
-const page = Buffer.from(buildPage(), 'utf8');
+const args = process.argv.slice(2);
+const out = option(args, '--out', () => join(here, 'dist'));
+const names = readNames(option(args, '--names', () =>
+  fail('--names FILE is needed: the parameter names that brelvo_param_names writes (the CMake build passes it)')));
+const page = Buffer.from(buildPage(names), 'utf8');
 const base64 = page.toString('base64');
 mkdirSync(out, { recursive: true });
 writeAtomically(join(out, 'BrelvoZilk.html'), page);

@@ -1,9 +1,14 @@
 // The build step's output: one self-contained page, and the C++ source that carries it as base64.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { buildDir, readPage } from './editor.mjs';
+
+const buildScript = join(dirname(fileURLToPath(import.meta.url)), '../../editor/build.mjs');
 
 describe('embedded page', () => {
   test('the generated source holds the page as standard base64 with padding, and its length', () => {
@@ -56,4 +61,41 @@ describe('embedded page', () => {
     });
     assert.deepEqual(new Set(sizes.map(String)), new Set(['200,44,6', '526,135,6']));
   });
+});
+
+describe('binding the controls to the parameter table', () => {
+  const tableNames = JSON.parse(readFileSync(join(buildDir, 'editor/ParamNames.json'), 'utf8'));
+
+  // Runs the page build with the given names file text (or none) into a scratch folder.
+  function build(namesText) {
+    const dir = mkdtempSync(join(tmpdir(), 'brelvo-page-'));
+    try {
+      const args = [buildScript, '--out', dir];
+      if (namesText !== undefined) {
+        writeFileSync(join(dir, 'names.json'), namesText);
+        args.push('--names', join(dir, 'names.json'));
+      }
+      return spawnSync(process.execPath, args, { encoding: 'utf8' });
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  }
+
+  const cases = [
+    ['a control names a parameter the table lacks', JSON.stringify(tableNames.slice(0, -1)),
+      'page/index.html names the parameter "Link I/O gain", which the parameter table does not have'],
+    ['a parameter of the table has no control', JSON.stringify([...tableNames, 'Sidechain']),
+      'no control on the page for "Sidechain" (26)'],
+    ['a name differing by its leading blank is another name', JSON.stringify(tableNames.map((n) => n.trim())),
+      'names the parameter " ADC Bit Reduction Enabled", which the parameter table does not have'],
+    ['the names are not a list', '{"Input Gain": 11}', 'must hold a JSON array of parameter names'],
+    ['no names are given', undefined, '--names FILE is needed'],
+  ];
+  for (const [why, namesText, message] of cases) {
+    test(`the build fails when ${why}`, () => {
+      const result = build(namesText);
+      assert.equal(result.status, 1, result.stderr);
+      assert.ok(result.stderr.includes(message), result.stderr);
+    });
+  }
 });
