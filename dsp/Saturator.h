@@ -27,7 +27,9 @@ inline Lane Saturate(Lane x) noexcept
 {
     const Lane one = AllLanes<Lane>(1.0);
     const Lane minusOne = AllLanes<Lane>(-1.0);
-    return LaneSelect(LaneAbove(x, one), one, LaneSelect(LaneBelow(x, minusOne), minusOne, SaturatorShape(x)));
+    return LaneSelectElse(LaneAbove(x, one), one, [x, minusOne] {
+        return LaneSelectElse(LaneBelow(x, minusOne), minusOne, [x] { return SaturatorShape(x); });
+    });
 }
 
 // x clipped to [-1, 1] without branches.

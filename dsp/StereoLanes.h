@@ -76,6 +76,19 @@ inline StereoLanes LaneSelect(StereoLanes mask, StereoLanes a, StereoLanes b) no
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
 
+// LaneSelect(mask, a, otherwise()), where one lane calls otherwise() only when the mask is
+// clear: a branch there is cheaper than a costly value thrown away.
+template <typename Otherwise>
+inline double LaneSelectElse(bool mask, double a, Otherwise otherwise) noexcept
+{
+    return mask ? a : otherwise();
+}
+template <typename Otherwise>
+inline StereoLanes LaneSelectElse(StereoLanes mask, StereoLanes a, Otherwise otherwise) noexcept
+{
+    return LaneSelect(mask, a, otherwise());
+}
+
 // Whether two blocks of n samples share any: then running them side by side is not what
 // one run after the other gives.
 inline bool BlocksOverlap(const double* l, const double* r, int n) noexcept
