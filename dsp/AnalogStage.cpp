@@ -241,10 +241,10 @@ void AnalogStage::Pass(AnalogStage* const* stages, double* const* x, int n, int 
 }
 
 template <typename Lane>
-AnalogStage::PassFunction<Lane> AnalogStage::PassFor(int index) noexcept
+AnalogStage::PassFunction AnalogStage::PassFor(int index) noexcept
 {
     // Bypass, hiss and tone filter stay as they are for the whole block.
-    static constexpr PassFunction<Lane> passes[8] = {
+    static constexpr PassFunction passes[8] = {
         &Pass<Lane, false, false, false>, &Pass<Lane, false, false, true>, &Pass<Lane, false, true, false>,
         &Pass<Lane, false, true, true>,   &Pass<Lane, true, false, false>, &Pass<Lane, true, false, true>,
         &Pass<Lane, true, true, false>,   &Pass<Lane, true, true, true>};

@@ -93,10 +93,9 @@ private:
     // saturator model runs in lanes: the others filter whole blocks in between.
     template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
     static void Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept;
-    template <typename Lane>
     using PassFunction = void (*)(AnalogStage* const*, double* const*, int, int) noexcept;
     template <typename Lane>
-    static PassFunction<Lane> PassFor(int index) noexcept;
+    static PassFunction PassFor(int index) noexcept;
     template <typename S>
     void ShelvedClipperStep(S& steps, double* x, int n) noexcept;
     template <typename S>
