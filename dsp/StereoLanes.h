@@ -63,21 +63,15 @@ inline StereoLanes LaneAbs(StereoLanes v) noexcept { return _mm_andnot_pd(_mm_se
 inline double LaneMax(double peak, double v) noexcept { return std::max(peak, v); }
 inline StereoLanes LaneMax(StereoLanes peak, StereoLanes v) noexcept { return _mm_max_pd(v, peak); }
 
-// Per-lane comparisons: a mask for LaneSelect (false in a lane where either is NaN).
+// Per-lane comparisons: a mask for LaneSelectElse (false in a lane where either is NaN).
 inline bool LaneAbove(double v, double limit) noexcept { return v > limit; }
 inline StereoLanes LaneAbove(StereoLanes v, StereoLanes limit) noexcept { return _mm_cmpgt_pd(v, limit); }
 inline bool LaneBelow(double v, double limit) noexcept { return v < limit; }
 inline StereoLanes LaneBelow(StereoLanes v, StereoLanes limit) noexcept { return _mm_cmplt_pd(v, limit); }
 
-// Per lane: where mask is set, a; else b.
-inline double LaneSelect(bool mask, double a, double b) noexcept { return mask ? a : b; }
-inline StereoLanes LaneSelect(StereoLanes mask, StereoLanes a, StereoLanes b) noexcept
-{
-    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-}
-
-// LaneSelect(mask, a, otherwise()), where one lane calls otherwise() only when the mask is
-// clear: a branch there is cheaper than a costly value thrown away.
+// Per lane: where mask is set, a; else otherwise(). One channel calls otherwise() only when
+// it needs it (a branch beats a costly value thrown away); the pair computes it for both
+// lanes and selects.
 template <typename Otherwise>
 inline double LaneSelectElse(bool mask, double a, Otherwise otherwise) noexcept
 {
@@ -86,7 +80,8 @@ inline double LaneSelectElse(bool mask, double a, Otherwise otherwise) noexcept
 template <typename Otherwise>
 inline StereoLanes LaneSelectElse(StereoLanes mask, StereoLanes a, Otherwise otherwise) noexcept
 {
-    return LaneSelect(mask, a, otherwise());
+    const StereoLanes b = otherwise();
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
 
 // Whether two blocks of n samples share any: then running them side by side is not what

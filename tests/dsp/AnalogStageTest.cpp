@@ -59,7 +59,6 @@ constexpr int kMono = -1;
 template <int Lane>
 class StageIn : public AnalogStage {
 public:
-    // Audio thread.
     void Process(double* x, int n)
     {
         if constexpr (Lane == kMono) {
@@ -69,7 +68,7 @@ public:
             std::vector<double> other(x, x + (n > 0 ? n : 0));
             for (double& v : other)
                 v = 0.5 - v;
-            if (Lane == 0)
+            if constexpr (Lane == 0)
                 ProcessPair(*this, partner, x, other.data(), n);
             else
                 ProcessPair(partner, *this, other.data(), x, n);
