@@ -142,15 +142,12 @@ public:
     static constexpr bool kBypassed = Bypassed;
 
     // Local copies keep every state in registers, as stores to the samples could alias the
-    // members. The noise words stay scalar, one generator per lane: their integer steps are
-    // off the feedback path.
+    // members.
     explicit Steps(AnalogStage* const* s) noexcept
     {
-        for (int c = 0; c < kLanes; ++c) {
-            stages[c] = s[c];
-            noise[c] = s[c]->hiss;
-            hissFactor[c] = noise[c].Factor(s[c]->GetHissLevel());
-        }
+        std::copy(s, s + kLanes, stages);
+        noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
+        hissFactor = GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
         makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
         reciprocal = GatherLanes<Lane>([&](int c) { return 1 / stages[c]->makeUpGlide.live; });
         gain = GatherLanes<Lane>([&](int c) { return stages[c]->gainGlide.live; });
@@ -174,7 +171,7 @@ public:
     Lane Back(Lane v) noexcept
     {
         if constexpr (Hiss)
-            v = v + GatherLanes<Lane>([&](int c) { return noise[c].Next(hissFactor[c]); });
+            v = noise.Add(v, hissFactor);
         v = out.Process(v);
         if constexpr (Tone)
             v = tone.Process(v);
@@ -187,8 +184,7 @@ public:
     // Hands the states back, and the peak when the model measured one.
     void Store(bool measured) noexcept
     {
-        for (int c = 0; c < kLanes; ++c)
-            stages[c]->hiss = noise[c];
+        noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
         in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
         out.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->outputDcBlocker; });
         tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
@@ -198,8 +194,8 @@ public:
 
 private:
     AnalogStage* stages[kLanes];
-    NoiseGenerator noise[kLanes];
-    double hissFactor[kLanes];
+    Noise<Lane> noise;
+    Lane hissFactor;
     Lane makeUp, reciprocal, gain;
     OnePole<Lane> in, out, tone;
     Lane peak = AllLanes<Lane>(0.0);
