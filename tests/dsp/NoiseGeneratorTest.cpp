@@ -81,7 +81,8 @@ TYPED_TEST(NoiseForms, EachLaneGivesItsOwnGeneratorsSequence)
     generators[1].Next(d);
     for (int first = 0; first < 2; first += kLaneCount<Lane>) {
         auto noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return generators[first + c]; });
-        const Lane factor = GatherLanes<Lane>([&](int c) { return generators[first + c].Factor(first + c == 0 ? 1.0 : 0.5); });
+        const Lane factor =
+            GatherLanes<Lane>([&](int c) { return generators[first + c].Factor(first + c == 0 ? 1.0 : 0.5); });
         for (int i = 0; i < 2; ++i) {
             ScatterLanes(noise.Next(factor), [&](int c, double v) {
                 const int channel = first + c;
