@@ -7,11 +7,6 @@
 
 namespace brelvo {
 
-// Cheap xor/add noise shared by the converters (dither) and the analog stages (hiss).
-// Every generator starts from the same seeds and is never reseeded, so all objects
-// with noise on add the same sequence. Written over a lane type: NoiseGenerator is one
-// channel's; Noise<StereoLanes> runs two channels' generators side by side, their words
-// in the lanes of one integer vector.
 // The 32-bit words of a generator per lane.
 template <typename Lane>
 struct NoiseWords {
@@ -24,6 +19,11 @@ struct NoiseWords<StereoLanes> {
     using Unsigned = std::uint32_t __attribute__((vector_size(4 * sizeof(std::uint32_t))));
 };
 
+// Cheap xor/add noise shared by the converters (dither) and the analog stages (hiss).
+// Every generator starts from the same seeds and is never reseeded, so all objects
+// with noise on add the same sequence. Written over a lane type: NoiseGenerator is one
+// channel's; Noise<StereoLanes> runs two channels' generators side by side, their words
+// in the lanes of one integer vector.
 template <typename Lane>
 class Noise {
 public:
