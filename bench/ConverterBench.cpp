@@ -87,4 +87,25 @@ void BM_AnalogStage(benchmark::State& state)
 }
 BENCHMARK(BM_AnalogStage)->DenseRange(0, 2);
 
+// A stereo pair of saturator stages side by side (items: samples per channel).
+void BM_AnalogStagePair(benchmark::State& state)
+{
+    brelvo::AnalogStage left, right;
+    for (brelvo::AnalogStage* s : {&left, &right}) {
+        s->SetSampleRate(88200);
+        s->SetColour(0.0);
+    }
+    const std::vector<double> source = Signal();
+    std::vector<double> l = source, r = source;
+    for (auto _ : state) {
+        brelvo::AnalogStage::ProcessPair(left, right, l.data(), r.data(), blockSize);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        l = source;
+        r = source;
+    }
+    state.SetItemsProcessed(state.iterations() * blockSize);
+}
+BENCHMARK(BM_AnalogStagePair);
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "dsp/AnalogStage.h"
 
 #include "dsp/Saturator.h"
+#include "dsp/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,7 @@ void AnalogStage::UpdateMakeUpGain() noexcept
     makeUpGain.store(std::exp((c * -0.5 * h + h) * dBToNepers), std::memory_order_relaxed);
 }
 
-int AnalogStage::SaturatorPassIndex() const noexcept
+int AnalogStage::PassIndex() const noexcept
 {
     return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
 }
@@ -134,124 +135,165 @@ void AnalogStage::Process(double* x, int n) noexcept
     blockPeak.store(peak, std::memory_order_relaxed);
 }
 
-void AnalogStage::ProcessAtLiveGain(double* x, int n) noexcept
-{
-    const int m = GetModel();
-    if (m == ModelSaturator) {
-        // Bypass, hiss and tone filter stay as they are for the whole block.
-        using Pass = void (AnalogStage::*)(double*, int) noexcept;
-        static constexpr Pass passes[8] = {
-            &AnalogStage::SaturatorPass<false, false, false>, &AnalogStage::SaturatorPass<false, false, true>,
-            &AnalogStage::SaturatorPass<false, true, false>,  &AnalogStage::SaturatorPass<false, true, true>,
-            &AnalogStage::SaturatorPass<true, false, false>,  &AnalogStage::SaturatorPass<true, false, true>,
-            &AnalogStage::SaturatorPass<true, true, false>,   &AnalogStage::SaturatorPass<true, true, true>};
-        (this->*passes[SaturatorPassIndex()])(x, n);
-        return;
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+class AnalogStage::Steps {
+public:
+    static constexpr int kLanes = kLaneCount<Lane>;
+    static constexpr bool kBypassed = Bypassed;
+
+    // Local copies keep every state in registers, as stores to the samples could alias the
+    // members.
+    explicit Steps(AnalogStage* const* s) noexcept
+    {
+        std::copy(s, s + kLanes, stages);
+        noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
+        hissFactor = GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
+        makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
+        reciprocal = GatherLanes<Lane>([&](int c) { return 1 / stages[c]->makeUpGlide.live; });
+        gain = GatherLanes<Lane>([&](int c) { return stages[c]->gainGlide.live; });
+        in = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->inputDcBlocker; });
+        out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
+        tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
     }
 
-    const bool bypassed = GetBypass();
-    const double makeUp = makeUpGlide.live;
-    if (n > 0) {
-        const double r = 1 / makeUp;
-        for (int i = 0; i < n; ++i)
-            x[i] *= r;
-    }
-    inputDcBlocker.Process(x, n);
+    // 1 / make-up and the input DC blocker.
+    Lane Front(Lane x) noexcept { return in.Process(x * reciprocal); }
 
-    switch (m) {
-    case ModelShelvedClipper:
-        ShelvedClipperStep(x, n, bypassed);
-        break;
-    case ModelTube:
-        TubeStep(x, n, bypassed);
-        break;
-    default: // no model: no gain, and the previous peak stays
-        break;
+    // The gain, and the peak it leaves for the meters.
+    Lane Gain(Lane v) noexcept
+    {
+        v = v * gain;
+        peak = LaneMax(peak, LaneAbs(v));
+        return v;
     }
 
-    if (n > 0 && GetHissOn())
-        hiss.AddTo(x, n, GetHissLevel());
-    outputDcBlocker.Process(x, n);
-    if (GetColour() > 0)
-        toneLowPass.Process(x, n);
-    for (int i = 0; i < n; ++i)
-        x[i] *= makeUp;
-    if (n > 0 && !bypassed) {
-        for (int i = 0; i < n; ++i)
-            x[i] = ClipToUnit(x[i]);
-    }
-}
-
-template <bool Bypassed, bool Hiss, bool Tone>
-void AnalogStage::SaturatorPass(double* x, int n) noexcept
-{
-    // The same steps in the same order as the block-wise path of the other models, but
-    // all of them per sample in one pass: the feedback paths of the two DC blockers (and
-    // the tone filter) then overlap instead of running one block after the other. Local
-    // copies keep every state in registers, as stores to x could alias the members.
-    const double makeUp = makeUpGlide.live;
-    const double r = 1 / makeUp;
-    const double g = gainGlide.live;
-    NoiseGenerator noise = hiss;
-    const double d = noise.Factor(GetHissLevel());
-    OnePoleFilter in = inputDcBlocker;
-    OnePoleFilter out = outputDcBlocker;
-    OnePoleFilter tone = toneLowPass;
-    double peak = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double v = in.Process(x[i] * r) * g;
-        peak = std::max(peak, std::abs(v));
-        if constexpr (!Bypassed)
-            v = Saturate(v);
+    // Hiss, output DC blocker, tone low-pass, make-up and the final clip.
+    Lane Back(Lane v) noexcept
+    {
         if constexpr (Hiss)
-            v = noise.Add(v, d);
+            v = noise.Add(v, hissFactor);
         v = out.Process(v);
         if constexpr (Tone)
             v = tone.Process(v);
-        v *= makeUp;
+        v = v * makeUp;
         if constexpr (!Bypassed)
             v = ClipToUnit(v);
-        x[i] = v;
+        return v;
     }
-    hiss = noise;
-    inputDcBlocker = in;
-    outputDcBlocker = out;
-    toneLowPass = tone;
-    blockPeak.store(peak, std::memory_order_relaxed);
+
+    // Hands the states back, and the peak when the model measured one.
+    void Store(bool measured) noexcept
+    {
+        noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
+        in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
+        out.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->outputDcBlocker; });
+        tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
+        if (measured)
+            ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
+    }
+
+private:
+    AnalogStage* stages[kLanes];
+    Noise<Lane> noise;
+    Lane hissFactor;
+    Lane makeUp, reciprocal, gain;
+    OnePole<Lane> in, out, tone;
+    Lane peak = AllLanes<Lane>(0.0);
+};
+
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+void AnalogStage::Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept
+{
+    Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
+    if (model == ModelSaturator) {
+        // Every step per sample in one pass: the feedback paths of the two DC blockers (and
+        // the tone filter), and of the lanes, then overlap.
+        double* channels[kLaneCount<Lane>];
+        std::copy(x, x + kLaneCount<Lane>, channels);
+        for (int i = 0; i < n; ++i) {
+            Lane v = steps.Gain(steps.Front(GatherLanes<Lane>([&](int c) { return channels[c][i]; })));
+            if constexpr (!Bypassed)
+                v = Saturate(v);
+            ScatterLanes(steps.Back(v), [&](int c, double y) { channels[c][i] = y; });
+        }
+        steps.Store(true);
+        return;
+    }
+    if constexpr (kLaneCount<Lane> == 1) {
+        // The same steps a block at a time, as the shelved clipper filters whole blocks.
+        AnalogStage& stage = *stages[0];
+        double* const y = x[0];
+        for (int i = 0; i < n; ++i)
+            y[i] = steps.Front(y[i]);
+        if (model == ModelShelvedClipper)
+            stage.ShelvedClipperStep(steps, y, n);
+        else if (model == ModelTube)
+            stage.TubeStep(steps, y, n);
+        // Any other model: no gain, and the previous peak stays.
+        for (int i = 0; i < n; ++i)
+            y[i] = steps.Back(y[i]);
+        steps.Store(model == ModelShelvedClipper || model == ModelTube);
+    }
 }
 
-void AnalogStage::ShelvedClipperStep(double* x, int n, bool bypassed) noexcept
+template <typename Lane>
+AnalogStage::PassFunction AnalogStage::PassFor(int index) noexcept
 {
-    if (!bypassed)
+    // Bypass, hiss and tone filter stay as they are for the whole block.
+    static constexpr PassFunction passes[8] = {
+        &Pass<Lane, false, false, false>, &Pass<Lane, false, false, true>, &Pass<Lane, false, true, false>,
+        &Pass<Lane, false, true, true>,   &Pass<Lane, true, false, false>, &Pass<Lane, true, false, true>,
+        &Pass<Lane, true, true, false>,   &Pass<Lane, true, true, true>};
+    return passes[index];
+}
+
+template <typename S>
+void AnalogStage::ShelvedClipperStep(S& steps, double* x, int n) noexcept
+{
+    if constexpr (!S::kBypassed)
         shelvedClipper.Process(x, n);
-    const double g = gainGlide.live;
-    double peak = 0.0;
     for (int i = 0; i < n; ++i) {
-        double v = x[i] * g;
-        peak = std::max(peak, std::abs(v));
-        if (!bypassed)
+        double v = steps.Gain(x[i]);
+        if constexpr (!S::kBypassed)
             v = 2 * Saturate(0.5 * v + 0.5) - 1 + clipperOffset;
-        x[i] = v;
+        x[i] = v * clipperLevel;
     }
-    blockPeak.store(peak, std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
-        x[i] *= clipperLevel;
 }
 
-void AnalogStage::TubeStep(double* x, int n, bool bypassed) noexcept
+template <typename S>
+void AnalogStage::TubeStep(S& steps, double* x, int n) noexcept
 {
-    if (!bypassed)
+    if constexpr (!S::kBypassed)
         shelvedClipper.Process(x, n);
-    const double g = gainGlide.live;
-    double peak = 0.0;
     for (int i = 0; i < n; ++i) {
-        double v = x[i] * g;
-        peak = std::max(peak, std::abs(v));
-        if (!bypassed)
+        double v = steps.Gain(x[i]);
+        if constexpr (!S::kBypassed)
             v = tube.ProcessSample(tubeDrive * v) / tubeLevel;
         x[i] = v;
     }
-    blockPeak.store(peak, std::memory_order_relaxed);
+}
+
+void AnalogStage::ProcessAtLiveGain(double* x, int n) noexcept
+{
+    AnalogStage* const self[] = {this};
+    PassFor<double>(PassIndex())(self, &x, n, GetModel());
+}
+
+void AnalogStage::ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept
+{
+    left.FollowGains();
+    right.FollowGains();
+    const int pass = left.PassIndex();
+    // A gliding gain takes the per-channel path, which steps it.
+    if (left.glideChunksLeft > 0 || right.glideChunksLeft > 0 || left.GetModel() != ModelSaturator ||
+        right.GetModel() != ModelSaturator || right.PassIndex() != pass || n <= 0 || BlocksOverlap(l, r, n)) {
+        left.Process(l, n);
+        right.Process(r, n);
+        return;
+    }
+    AnalogStage* const stages[] = {&left, &right};
+    double* const channels[] = {l, r};
+    PassFor<StereoLanes>(pass)(stages, channels, n, ModelSaturator);
 }
 
 } // namespace brelvo

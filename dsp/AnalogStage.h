@@ -82,14 +82,24 @@ private:
     void ProcessAtLiveGain(double* x, int n) noexcept;
     void DesignToneFilters() noexcept;
     void UpdateMakeUpGain() noexcept;
-    // Which SaturatorPass the current settings take: bypassed 4, hiss 2, tone 1.
-    int SaturatorPassIndex() const noexcept;
-    template <bool Bypassed, bool Hiss, bool Tone>
-    void SaturatorPass(double* x, int n) noexcept;
-    template <bool Bypassed, bool Hiss, bool Tone>
-    static void SaturatorPairPass(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept;
-    void ShelvedClipperStep(double* x, int n, bool bypassed) noexcept;
-    void TubeStep(double* x, int n, bool bypassed) noexcept;
+    // Which pass the current settings take: bypassed 4, hiss 2, tone 1.
+    int PassIndex() const noexcept;
+
+    // The stage's steps in their order, written once over a lane type: double runs one
+    // stage, StereoLanes a stereo pair of stages side by side.
+    template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+    class Steps;
+    // One block of `model` through the steps; stages and x hold one entry per lane. Only the
+    // saturator model runs in lanes: the others filter whole blocks in between.
+    template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+    static void Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept;
+    using PassFunction = void (*)(AnalogStage* const*, double* const*, int, int) noexcept;
+    template <typename Lane>
+    static PassFunction PassFor(int index) noexcept;
+    template <typename S>
+    void ShelvedClipperStep(S& steps, double* x, int n) noexcept;
+    template <typename S>
+    void TubeStep(S& steps, double* x, int n) noexcept;
 
     std::atomic<int> model{ModelSaturator};
     int sampleRate = 44100;

@@ -1,32 +1,44 @@
 #pragma once
 
-#include <cmath>
+#include "dsp/StereoLanes.h"
 
 namespace brelvo {
 
+// Written once over a lane type (double, or StereoLanes for a stereo pair); every lane
+// gives the scalar function's bits.
+
 // Rational tanh-like curve g / (|g| + c) without the range guard; the shelved clipper
 // drives it unguarded.
-inline double SaturatorShape(double x) noexcept
+template <typename Lane>
+inline Lane SaturatorShape(Lane x) noexcept
 {
-    const double ax = std::abs(x);
-    const double x2 = x * x;
-    const double x4 = x2 * x2;
-    const double g = x * (ax + 0.773062670268356 + ax * x2 * (0.757118539838817 + 0.0139332362248817 * x4));
-    return g / (std::abs(g) + 0.795956503022967);
+    const Lane ax = LaneAbs(x);
+    const Lane x2 = x * x;
+    const Lane x4 = x2 * x2;
+    const Lane g = x * (ax + AllLanes<Lane>(0.773062670268356) +
+                        ax * x2 * (AllLanes<Lane>(0.757118539838817) + AllLanes<Lane>(0.0139332362248817) * x4));
+    return g / (LaneAbs(g) + AllLanes<Lane>(0.795956503022967));
 }
 
 // The analog stage's saturator: close to tanh inside [-1, 1], exactly +-1 outside
 // (a deliberate step from about 0.7617 to 1 just past 1).
-inline double Saturate(double x) noexcept
+template <typename Lane>
+inline Lane Saturate(Lane x) noexcept
 {
-    if (x > 1.0)
-        return 1.0;
-    if (x < -1.0)
-        return -1.0;
-    return SaturatorShape(x);
+    const Lane one = AllLanes<Lane>(1.0);
+    const Lane minusOne = AllLanes<Lane>(-1.0);
+    return LaneSelectElse(LaneAbove(x, one), one, [x, minusOne] {
+        return LaneSelectElse(LaneBelow(x, minusOne), minusOne, [x] { return SaturatorShape(x); });
+    });
 }
 
 // x clipped to [-1, 1] without branches.
-inline double ClipToUnit(double x) noexcept { return std::abs(x / 2 + 0.5) - std::abs(x / 2 - 0.5); }
+template <typename Lane>
+inline Lane ClipToUnit(Lane x) noexcept
+{
+    const Lane two = AllLanes<Lane>(2.0);
+    const Lane half = AllLanes<Lane>(0.5);
+    return LaneAbs(x / two + half) - LaneAbs(x / two - half);
+}
 
 } // namespace brelvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
 
@@ -7,22 +9,78 @@ namespace brelvo {
 
 // Left and right channel side by side in the two lanes of one SSE2 vector. Each lane does
 // exactly the scalar arithmetic, so a stereo kernel gives the same bits as two mono runs;
-// the two feedback paths just overlap. __m128d takes + - * / lane by lane.
-using StereoLanes = __m128d;
+// the two feedback paths just overlap. The vector takes + - * / lane by lane; it is __m128d
+// without the aliasing attribute, which a template argument would drop.
+using StereoLanes = double __attribute__((vector_size(2 * sizeof(double))));
+
+// A per-sample kernel is written once over a lane type: double for one channel, StereoLanes
+// for a stereo pair. The helpers below have both forms; channel c sits in lane c.
+template <typename Lane>
+inline constexpr int kLaneCount = 1;
+template <>
+inline constexpr int kLaneCount<StereoLanes> = 2;
 
 inline StereoLanes Lanes(double left, double right) noexcept { return _mm_set_pd(right, left); }
 inline StereoLanes BothLanes(double v) noexcept { return _mm_set1_pd(v); }
 inline double LeftLane(StereoLanes v) noexcept { return _mm_cvtsd_f64(v); }
 inline double RightLane(StereoLanes v) noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
+// v in every lane.
+template <typename Lane>
+inline Lane AllLanes(double v) noexcept
+{
+    if constexpr (kLaneCount<Lane> == 1)
+        return v;
+    else
+        return BothLanes(v);
+}
+
+// The lanes from value(c) of each channel c, and each lane's value handed to store(c, value).
+template <typename Lane, typename Value>
+inline Lane GatherLanes(Value value) noexcept
+{
+    if constexpr (kLaneCount<Lane> == 1)
+        return value(0);
+    else
+        return Lanes(value(0), value(1));
+}
+template <typename Store>
+inline void ScatterLanes(double v, Store store) noexcept
+{
+    store(0, v);
+}
+template <typename Store>
+inline void ScatterLanes(StereoLanes v, Store store) noexcept
+{
+    store(0, LeftLane(v));
+    store(1, RightLane(v));
+}
+
+inline double LaneAbs(double v) noexcept { return std::abs(v); }
 inline StereoLanes LaneAbs(StereoLanes v) noexcept { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
 
 // std::max(peak, v) per lane: a NaN in v leaves the peak.
+inline double LaneMax(double peak, double v) noexcept { return std::max(peak, v); }
 inline StereoLanes LaneMax(StereoLanes peak, StereoLanes v) noexcept { return _mm_max_pd(v, peak); }
 
-// Per lane: where mask is set, a; else b.
-inline StereoLanes LaneSelect(StereoLanes mask, StereoLanes a, StereoLanes b) noexcept
+// Per-lane comparisons: a mask for LaneSelectElse (false in a lane where either is NaN).
+inline bool LaneAbove(double v, double limit) noexcept { return v > limit; }
+inline StereoLanes LaneAbove(StereoLanes v, StereoLanes limit) noexcept { return _mm_cmpgt_pd(v, limit); }
+inline bool LaneBelow(double v, double limit) noexcept { return v < limit; }
+inline StereoLanes LaneBelow(StereoLanes v, StereoLanes limit) noexcept { return _mm_cmplt_pd(v, limit); }
+
+// Per lane: where mask is set, a; else otherwise(). One channel calls otherwise() only when
+// it needs it (a branch beats a costly value thrown away); the pair computes it for both
+// lanes and selects.
+template <typename Otherwise>
+inline double LaneSelectElse(bool mask, double a, Otherwise otherwise) noexcept
 {
+    return mask ? a : otherwise();
+}
+template <typename Otherwise>
+inline StereoLanes LaneSelectElse(StereoLanes mask, StereoLanes a, Otherwise otherwise) noexcept
+{
+    const StereoLanes b = otherwise();
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace brelvo {
@@ -29,17 +30,19 @@ double DcGain0(const AnalogStage& s, double colour = 0.0)
 }
 
 // A second stage with the same component tolerance, so two set-ups compare sample for sample.
-std::unique_ptr<AnalogStage> TwinOf(const AnalogStage& s)
+template <typename Stage>
+std::unique_ptr<Stage> TwinOf(const Stage& s)
 {
     for (;;) {
-        auto twin = std::make_unique<AnalogStage>();
+        auto twin = std::make_unique<Stage>();
         if (twin->GetTolerance() == s.GetTolerance())
             return twin;
     }
 }
 
 // A stage as the plug-in leaves it after a reset, with hiss off so signals stay exact.
-void Prepare(AnalogStage& s, int rate = 44100, double headroom = 18.0)
+template <typename Stage>
+void Prepare(Stage& s, int rate = 44100, double headroom = 18.0)
 {
     s.SetSampleRate(rate);
     s.SetColour(0.0);
@@ -47,6 +50,64 @@ void Prepare(AnalogStage& s, int rate = 44100, double headroom = 18.0)
     s.SetGain(1.0);
     s.SetHissOn(false);
 }
+
+// The forms the stage's steps run in: alone, or in one lane of a stereo pair beside a
+// partner that takes the same settings (so the pair takes its side-by-side pass) on
+// another signal. Tests of the saturator model run in every form.
+constexpr int kMono = -1;
+
+template <int Lane>
+class StageIn : public AnalogStage {
+public:
+    void Process(double* x, int n)
+    {
+        if constexpr (Lane == kMono) {
+            AnalogStage::Process(x, n);
+        } else {
+            FollowSettings();
+            std::vector<double> other(x, x + (n > 0 ? n : 0));
+            for (double& v : other)
+                v = 0.5 - v;
+            if constexpr (Lane == 0)
+                ProcessPair(*this, partner, x, other.data(), n);
+            else
+                ProcessPair(partner, *this, other.data(), x, n);
+        }
+    }
+
+private:
+    void FollowSettings()
+    {
+        partner.SetModel(GetModel());
+        partner.SetGain(GetGain());
+        partner.SetHissOn(GetHissOn());
+        partner.SetBypass(GetBypass());
+        partner.SetHissLevel(GetHissLevel());
+        // The set-ups clear filter states: only when they differ.
+        if (partner.GetSampleRate() != GetSampleRate())
+            partner.SetSampleRate(GetSampleRate());
+        if (partner.GetColour() != GetColour())
+            partner.SetColour(GetColour());
+        if (partner.GetHeadroom() != GetHeadroom())
+            partner.SetHeadroom(GetHeadroom());
+    }
+
+    AnalogStage partner;
+};
+
+template <typename Stage>
+class AnalogStageForms : public ::testing::Test {};
+
+struct FormNames {
+    template <typename Stage>
+    static std::string GetName(int i)
+    {
+        return i == 0 ? "Mono" : i == 1 ? "LeftLane" : "RightLane";
+    }
+};
+
+using Forms = ::testing::Types<StageIn<kMono>, StageIn<0>, StageIn<1>>;
+TYPED_TEST_SUITE(AnalogStageForms, Forms, FormNames);
 
 TEST(AnalogStage, ConstructionDefaults)
 {
@@ -88,11 +149,11 @@ TEST(AnalogStage, MakeUpGain)
     EXPECT_EQ(s.GetMakeUpGain(), std::exp((0.5 * -0.5 * 18 + 18) * 0.1151292546497));
 }
 
-TEST(AnalogStage, DcBlockerCoefficientTakesSinglePrecisionSteps)
+TYPED_TEST(AnalogStageForms, DcBlockerCoefficientTakesSinglePrecisionSteps)
 {
     // Bypassed, no headroom, hiss off: an impulse meets b0 of both DC blockers and nothing else.
     for (int rate : {44100, 48000, 176400}) {
-        AnalogStage s;
+        TypeParam s;
         Prepare(s, rate, 0.0);
         s.SetBypass(true);
         double x[2] = {1.0, 0.0};
@@ -109,9 +170,9 @@ TEST(AnalogStage, DcBlockerCoefficientTakesSinglePrecisionSteps)
     }
 }
 
-TEST(AnalogStage, WalkThroughAtEighteenAndZeroDbHeadroom)
+TYPED_TEST(AnalogStageForms, WalkThroughAtEighteenAndZeroDbHeadroom)
 {
-    AnalogStage s;
+    TypeParam s;
     Prepare(s);
     double x = 0.1;
     s.Process(&x, 1);
@@ -123,16 +184,16 @@ TEST(AnalogStage, WalkThroughAtEighteenAndZeroDbHeadroom)
     EXPECT_NEAR(0.1 * (1 / 7.943282347242489), 0.01258925411794219, 1e-18);
     EXPECT_EQ(Saturate(0.01258925411794219), 0.012273777946306864);
 
-    AnalogStage flat;
+    TypeParam flat;
     Prepare(flat, 44100, 0.0);
     double y = 0.1;
     flat.Process(&y, 1);
     EXPECT_EQ(flat.GetBlockPeak(), DcGain0(flat) * 0.1) << "no headroom: the saturator sees the input";
 }
 
-TEST(AnalogStage, PeakIsMeasuredAfterTheGain)
+TYPED_TEST(AnalogStageForms, PeakIsMeasuredAfterTheGain)
 {
-    AnalogStage s;
+    TypeParam s;
     Prepare(s, 44100, 0.0);
     s.SetGain(2.0);
     double x[3] = {0.1, -0.25, 0.05};
@@ -141,9 +202,9 @@ TEST(AnalogStage, PeakIsMeasuredAfterTheGain)
     EXPECT_GT(s.GetBlockPeak(), 0.45);
 }
 
-TEST(AnalogStage, FinalClipAndBypass)
+TYPED_TEST(AnalogStageForms, FinalClipAndBypass)
 {
-    AnalogStage s;
+    TypeParam s;
     Prepare(s);
     double x[2] = {1.5, -3.0};
     s.Process(x, 2);
@@ -151,7 +212,7 @@ TEST(AnalogStage, FinalClipAndBypass)
     EXPECT_DOUBLE_EQ(x[0], 1.0);
     EXPECT_DOUBLE_EQ(x[1], -1.0);
 
-    AnalogStage bypassed;
+    TypeParam bypassed;
     Prepare(bypassed);
     bypassed.SetBypass(true);
     double y[2] = {1.5, -3.0};
@@ -161,12 +222,12 @@ TEST(AnalogStage, FinalClipAndBypass)
     EXPECT_GT(bypassed.GetBlockPeak(), 0.3) << "a bypassed stage still measures";
 }
 
-TEST(AnalogStage, EmptyBlockClearsThePeakAndConsumesNoHiss)
+TYPED_TEST(AnalogStageForms, EmptyBlockClearsThePeakAndConsumesNoHiss)
 {
-    AnalogStage a;
+    TypeParam a;
     auto twin = TwinOf(a);
-    AnalogStage& b = *twin;
-    for (AnalogStage* s : {&a, &b}) {
+    TypeParam& b = *twin;
+    for (TypeParam* s : {&a, &b}) {
         Prepare(*s);
         s->SetHissOn(true);
         s->SetHissLevel(0.001);
@@ -184,12 +245,12 @@ TEST(AnalogStage, EmptyBlockClearsThePeakAndConsumesNoHiss)
     EXPECT_EQ(xa, xb) << "same filter states and hiss words as a stage that never saw the empty block";
 }
 
-TEST(AnalogStage, HissIsTheSharedNoiseSequence)
+TYPED_TEST(AnalogStageForms, HissIsTheSharedNoiseSequence)
 {
     // With no headroom and silence in, the output is the hiss through the output DC blocker.
     const double level = 1.0 / 1048576; // a power of two keeps the products exact
     for (int model : {0, 5}) {
-        AnalogStage s;
+        TypeParam s;
         Prepare(s, 48000, 0.0);
         s.SetModel(model);
         s.SetBypass(true); // keeps the final clip's rounding out
@@ -205,9 +266,9 @@ TEST(AnalogStage, HissIsTheSharedNoiseSequence)
     }
 }
 
-TEST(AnalogStage, ColourMovesTheFiltersAndLowersTheMakeUp)
+TYPED_TEST(AnalogStageForms, ColourMovesTheFiltersAndLowersTheMakeUp)
 {
-    AnalogStage s;
+    TypeParam s;
     Prepare(s, 44100, 0.0);
     s.SetColour(0.5);
     s.SetBypass(true);
@@ -323,12 +384,12 @@ struct StepByStep {
     double peak = 0.0;
 };
 
-TEST(AnalogStage, SaturatorModelMatchesItsStepsTakenOneBlockAtATime)
+TYPED_TEST(AnalogStageForms, SaturatorModelMatchesItsStepsTakenOneBlockAtATime)
 {
     for (int bypass = 0; bypass < 2; ++bypass)
         for (int hissOn = 0; hissOn < 2; ++hissOn)
             for (double colour : {0.0, 0.5}) {
-                AnalogStage s;
+                TypeParam s;
                 Prepare(s, 96000, 6.0);
                 s.SetColour(colour);
                 s.SetGain(1.7);
@@ -353,9 +414,9 @@ TEST(AnalogStage, SaturatorModelMatchesItsStepsTakenOneBlockAtATime)
             }
 }
 
-TEST(AnalogStage, NonPositiveRateIsIgnored)
+TYPED_TEST(AnalogStageForms, NonPositiveRateIsIgnored)
 {
-    AnalogStage s;
+    TypeParam s;
     Prepare(s, 48000);
     for (int rate : {0, -44100}) {
         s.SetSampleRate(rate);

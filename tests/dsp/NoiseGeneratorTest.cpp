@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace brelvo {
@@ -53,6 +54,46 @@ TEST(NoiseGenerator, EveryGeneratorAddsTheSameSequence)
         EXPECT_GE(v, -1.0);
         EXPECT_LT(v, 1.0);
     }
+}
+
+// The step in both forms: each channel's generator alone (double) and two generators side by
+// side (StereoLanes), gathered from the channels and handing their words back.
+template <typename Lane>
+class NoiseForms : public ::testing::Test {};
+
+struct FormNames {
+    template <typename Lane>
+    static std::string GetName(int)
+    {
+        return kLaneCount<Lane> == 1 ? "Mono" : "Pair";
+    }
+};
+
+using Forms = ::testing::Types<double, StereoLanes>;
+TYPED_TEST_SUITE(NoiseForms, Forms, FormNames);
+
+TYPED_TEST(NoiseForms, EachLaneGivesItsOwnGeneratorsSequence)
+{
+    using Lane = TypeParam;
+    NoiseGenerator generators[2];
+    const double d = generators[0].Factor(1.0);
+    generators[1].Next(d);  // the right channel runs two values ahead
+    generators[1].Next(d);
+    for (int first = 0; first < 2; first += kLaneCount<Lane>) {
+        auto noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return generators[first + c]; });
+        const Lane factor =
+            GatherLanes<Lane>([&](int c) { return generators[first + c].Factor(first + c == 0 ? 1.0 : 0.5); });
+        for (int i = 0; i < 2; ++i) {
+            ScatterLanes(noise.Next(factor), [&](int c, double v) {
+                const int channel = first + c;
+                const double expected = channel == 0 ? firstNoise[i] : 0.5 * firstNoise[i + 2];
+                EXPECT_EQ(v, expected) << "channel " << channel << ", value " << i;
+            });
+        }
+        noise.Scatter([&](int c) -> NoiseGenerator& { return generators[first + c]; });
+    }
+    EXPECT_EQ(generators[0].Next(d), firstNoise[2]) << "the words were handed back";
+    EXPECT_EQ(generators[1].Next(d), firstNoise[4]);
 }
 
 } // namespace
