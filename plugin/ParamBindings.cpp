@@ -1,3 +1,5 @@
+// The binding rows. Their order is the order of effects: at creation and at every reset the setters
+// run row by row, each row on both channels' objects.
 #include "plugin/ParamBindings.h"
 
 #include "framework/PluginBase.h"
@@ -112,6 +114,7 @@ constexpr std::array<ParamBinding, kNumParams> kRows = {{
     {kDeEmphasisGain, kEmphasisValue, SetShelfGain<EmphasisPair::kDe>},
     // The link switches act with the next change of the parameters they link.
     {kLinkEmphasis},
+    // The instance chooses the factor, reports the latency and restarts the chain.
     {kOversampling},
     {kLinkIoGain, kAtChange, kInputGains, {}, kIoGainLink},
 }};
@@ -120,10 +123,10 @@ constexpr bool RowsAreWellFormed() {
   for (int i = 0; i < kNumParams; ++i) {
     const ParamBinding& row = kRows[static_cast<std::size_t>(i)];
     const ParamDecl& decl = kParamTable[static_cast<std::size_t>(i)];
-    if (row.index != i) return false;                                       // in index order
-    if ((row.when != 0) != (row.set != nullptr)) return false;              // a setter exactly when it runs
+    if (row.index != i) return false;                           // in index order
+    if ((row.when != 0) != (row.set != nullptr)) return false;  // a setter exactly when it runs
     if ((row.when & kRedesign) != 0 && (row.when & kAtChange) == 0) return false;
-    if (!row.listValues.empty() && row.listValues.size() != decl.texts.size()) return false;  // a value per text
+    if (!row.listValues.empty() && row.listValues.size() != decl.texts.size()) return false;  // a value a text
     if (row.link.to >= 0 && kParamTable[static_cast<std::size_t>(row.link.by)].kind != ParamKind::Switch)
       return false;
   }

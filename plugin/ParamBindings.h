@@ -15,7 +15,7 @@ class PluginBase;
 
 // What a row's setter reads and writes.
 struct BindingTarget {
-  const PluginBase& plugin;
+  const PluginBase& plugin;        // any parameter's current value
   std::span<ChannelStrip> strips;  // every channel's, connected or not
   EmphasisPair& emphasis;
   int rate;                         // the processing rate (the framework's rate at construction)
@@ -62,7 +62,7 @@ struct ParamBinding {
 };
 
 // The oversampling choice is no setting of the parts: the instance chooses the factor, reports the
-// latency and restarts the chain (ApplyOversamplingChoice), so its row binds nothing.
+// latency and restarts the chain (BrelvoZilk::ApplyOversamplingChoice), so its row binds nothing.
 extern const std::array<ParamBinding, kNumParams> kParamBindings;
 
 }  // namespace brelvo
