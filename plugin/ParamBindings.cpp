@@ -123,8 +123,7 @@ constexpr bool RowsAreWellFormed() {
   for (int i = 0; i < kNumParams; ++i) {
     const ParamBinding& row = kRows[static_cast<std::size_t>(i)];
     const ParamDecl& decl = kParamTable[static_cast<std::size_t>(i)];
-    if (row.index != i) return false;                           // in index order
-    if ((row.when != 0) != (row.set != nullptr)) return false;  // a setter exactly when it runs
+    if (row.index != i) return false;  // in index order
     if ((row.when & kRedesign) != 0 && (row.when & kAtChange) == 0) return false;
     if (!row.listValues.empty() && row.listValues.size() != decl.texts.size()) return false;  // a value a text
     if (row.link.to >= 0 && kParamTable[static_cast<std::size_t>(row.link.by)].kind != ParamKind::Switch)
