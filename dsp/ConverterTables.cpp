@@ -1,13 +1,8 @@
 #include "dsp/ConverterTables.h"
 
-#include <array>
-
 namespace brelvo {
 
 namespace {
-constexpr std::array<int, 8> bitDepths{24, 20, 18, 16, 12, 11, 8, 4};
-constexpr std::array<int, 7> targetRates{44100, 35000, 32000, 22050, 11025, 8000, 4000};
-
 template <std::size_t N>
 int Lookup(const std::array<int, N>& table, int index) noexcept
 {
@@ -17,8 +12,8 @@ int Lookup(const std::array<int, N>& table, int index) noexcept
 }
 } // namespace
 
-int BitDepthForIndex(int index) noexcept { return Lookup(bitDepths, index); }
+int BitDepthForIndex(int index) noexcept { return Lookup(kConverterBitDepths, index); }
 
-int TargetRateForIndex(int index) noexcept { return Lookup(targetRates, index); }
+int TargetRateForIndex(int index) noexcept { return Lookup(kConverterTargetRates, index); }
 
 } // namespace brelvo

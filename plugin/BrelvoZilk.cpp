@@ -1,28 +1,25 @@
 #include "plugin/BrelvoZilk.h"
 
+#include "plugin/ParamMath.h"
+
 namespace brelvo {
 
 BrelvoZilk::BrelvoZilk(const InstanceInfo& info)
-    : PluginBase(MakeConfig(), info), oversampler(0, true, 2, 2) {
+    : PluginBase(MakeConfig(), info),
+      oversampler(0, true, 2, 2),
+      strips{ChannelStrip(WholeRate(GetSampleRate())), ChannelStrip(WholeRate(GetSampleRate()))},
+      emphasis(WholeRate(GetSampleRate())) {
   for (int i = 0; i < kNumParams; ++i) {
     const Param& param = DeclareParam(kParamTable[i]);
     snapshot.Exchange(i, param.Default());
   }
   SetEditorInitFunc([this] { LoadEditorPage(); });
-  CreateSignalObjects();
-  CreateEmphasisBands();
+  oversampler.Reserve(2, kMaxBlockFrames);
+  // The parts hold their start settings; the parameters' defaults complete them.
+  ApplyBindings(kAtCreation, WholeRate(GetSampleRate()));
 }
 
-BrelvoZilk::~BrelvoZilk() {
-  ReleaseEmphasisBands();
-  for (int c = 0; c < kMaxChannels; ++c) {
-    const auto i = static_cast<std::size_t>(c);
-    adcs[i].reset();
-    dacs[i].reset();
-    inputStages[i].reset();
-    outputStages[i].reset();
-  }
-}
+BrelvoZilk::~BrelvoZilk() = default;
 
 void BrelvoZilk::EditorParamChanged(int /*index*/, int /*source*/) {}
 

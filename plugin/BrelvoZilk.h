@@ -1,5 +1,7 @@
 #pragma once
-// The BrelvoZilk plug-in: one object per plug-in instance.
+// The BrelvoZilk plug-in: one object per plug-in instance, the glue between the framework and its
+// parts (a channel strip per channel, the emphasis pair, the oversampler). How each parameter
+// reaches the parts is in ParamBindings.cpp.
 
 #include <array>
 #include <atomic>
@@ -7,13 +9,12 @@
 #include <mutex>
 #include <string>
 
-#include "dsp/Adc.h"
-#include "dsp/AnalogStage.h"
-#include "dsp/Dac.h"
-#include "dsp/FilterBand.h"
 #include "dsp/OversampleChain.h"
 #include "framework/PluginBase.h"
+#include "plugin/ChannelStrip.h"
+#include "plugin/EmphasisPair.h"
 #include "plugin/Identity.h"
+#include "plugin/ParamBindings.h"
 #include "plugin/ParamSnapshot.h"
 #include "plugin/Params.h"
 
@@ -80,31 +81,25 @@ class BrelvoZilk : public PluginBase {
 
   // The processing objects of channel c (0 or 1), for the meters and for inspection. Their settings
   // and meter values may be read on any thread.
-  const AnalogStage& InputStage(int c) const { return *inputStages[static_cast<std::size_t>(c)]; }
-  const AnalogStage& OutputStage(int c) const { return *outputStages[static_cast<std::size_t>(c)]; }
-  const adc& Adc(int c) const { return *adcs[static_cast<std::size_t>(c)]; }
-  const dac& Dac(int c) const { return *dacs[static_cast<std::size_t>(c)]; }
+  const AnalogStage& InputStage(int c) const { return Strip(c).InputStage(); }
+  const AnalogStage& OutputStage(int c) const { return Strip(c).OutputStage(); }
+  const adc& Adc(int c) const { return Strip(c).Adc(); }
+  const dac& Dac(int c) const { return Strip(c).Dac(); }
   // The emphasis bands, for inspection: settings on any thread, designs while no block runs.
-  const FilterBand& PreEmphasisBand() const { return *preEmphasis; }
-  const FilterBand& DeEmphasisBand() const { return *deEmphasis; }
+  const FilterBand& PreEmphasisBand() const { return emphasis.PreBand(); }
+  const FilterBand& DeEmphasisBand() const { return emphasis.DeBand(); }
 
  private:
   // Re-designs that must not overlap a block: applied at once while the instance is not processing,
-  // else by the audio thread at the start of the next block, in this order.
-  enum Redesign : unsigned {
-    kRedesignOversampling = 1u,
-    kRedesignReset = 2u,
-    kRedesignAdcRates = 4u,
-    kRedesignPreEmphasisFrequency = 8u,
-    kRedesignPreEmphasisGain = 16u,
-    kRedesignDeEmphasisFrequency = 32u,
-    kRedesignDeEmphasisGain = 64u,
-    kRedesignEmphasis = kRedesignPreEmphasisFrequency | kRedesignPreEmphasisGain | kRedesignDeEmphasisFrequency |
-                        kRedesignDeEmphasisGain,
-  };
+  // else by the audio thread at the start of the next block. Bit i stands for parameter i's binding;
+  // the instance's own two make every set-up of the bits below them.
+  static constexpr unsigned kRedesignReset = 1u << 30;
+  static constexpr unsigned kRedesignOversampling = 1u << 31;
+  static constexpr unsigned RedesignOf(int index) { return 1u << index; }
+
+  const ChannelStrip& Strip(int c) const { return strips[static_cast<std::size_t>(c)]; }
 
   // SignalPath.cpp
-  void CreateSignalObjects();  // constructor
   // Audio thread: one oversampled slice, in place in `inputs`, then copied to `outputs`.
   void ProcessOversampledBlock(double* const* inputs, double* const* outputs, int frames) noexcept;
   // Thread of the change or reset: applies at once unless processing, else leaves it to the next block.
@@ -113,29 +108,17 @@ class BrelvoZilk : public PluginBase {
   void ApplyRedesigns(unsigned what) noexcept;
   void SwitchOversampling(int factorIndex) noexcept;
   void ResetNow() noexcept;
-  void SetAdcRatesNow() noexcept;
   int ProcessingRate() const noexcept;  // any thread
 
-  // ParamChanges.cpp, all on the thread of the change.
-  void ApplyOversamplingChoice();
-  void LinkOutputGainToInput(int source);
+  // ParamChanges.cpp
+  // The setters of every row whose `when` has one of the bits in `when`, in index order, with the
+  // parameters' current values; the thread the bits name.
+  void ApplyBindings(unsigned when, int rate);
+  void RunBinding(int index, double value, int rate);
+  // Thread of the change.
+  void FollowLink(const ParamLink& link, int source);
   void SendLinkedValueToPage(int index, int source);
-  void SetInputHiss();
-  void SetOutputHiss();
-
-  // Emphasis.cpp: the pre- and de-emphasis bands' places in the instance.
-  void CreateEmphasisBands();
-  void ReleaseEmphasisBands() noexcept;
-  void SetEmphasisChannels(int channels) noexcept;
-  void ResetEmphasisBands(int processingRate) noexcept;
-  void ApplyEmphasisChange(int index, int source);
-  void SetEmphasisNow(unsigned what) noexcept;
-  void LinkDeEmphasisFrequency(int source);
-  void LinkDeEmphasisGain(int source);
-  void PreEmphasis(double* const* channels, int frames) noexcept;
-  void DeEmphasis(double* const* channels, int frames) noexcept;
-  void RunEmphasisBand(FilterBand& band, int gainParam, int& glideLeft, double* const* channels,
-                       int frames) noexcept;
+  void ApplyOversamplingChoice();
 
   std::atomic<int> connectedChannels{2};
   std::atomic<int> preparedBlockSize{512};
@@ -144,16 +127,10 @@ class BrelvoZilk : public PluginBase {
   OversampleChain oversampler;
   std::recursive_mutex instanceLock;
   ParamSnapshot snapshot;
-
-  std::array<std::unique_ptr<AnalogStage>, kMaxChannels> inputStages;
-  std::array<std::unique_ptr<AnalogStage>, kMaxChannels> outputStages;
-  std::array<std::unique_ptr<adc>, kMaxChannels> adcs;
-  std::array<std::unique_ptr<dac>, kMaxChannels> dacs;
-  std::unique_ptr<FilterBand> preEmphasis;
-  std::unique_ptr<FilterBand> deEmphasis;
-  // Audio thread: frames each band still runs after its gain reached 0 dB.
-  int preEmphasisGlideLeft = 0;
-  int deEmphasisGlideLeft = 0;
+  // Built in this order: the stages' component tolerances and the bands' drift come from the
+  // run-time library's generator.
+  std::array<ChannelStrip, kMaxChannels> strips;
+  EmphasisPair emphasis;
 
   std::atomic<unsigned> pendingRedesigns{0};
   std::atomic<int> requestedFactorIndex{0};

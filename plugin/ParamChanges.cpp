@@ -1,9 +1,8 @@
-// BrelvoZilk's change handler: parameter values into the processing objects, the I/O gain link and
-// the oversampling choice (the emphasis parameters in Emphasis.cpp).
+// BrelvoZilk's change handler: parameter values into the parts through their bindings, the links and
+// the oversampling choice.
 #include <algorithm>
 #include <mutex>
 
-#include "dsp/ConverterTables.h"
 #include "plugin/BrelvoZilk.h"
 #include "plugin/ParamMath.h"
 
@@ -13,115 +12,41 @@ void BrelvoZilk::ApplyParamChange(int index, int source, int /*sampleOffset*/) {
   if (index < 0 || index >= kNumParams) return;
   const double v = GetParam(index).Value();
   snapshot.Exchange(index, v);
-
-  const auto forAdcs = [this](auto&& set) { for (auto& a : adcs) set(*a); };
-  const auto forDacs = [this](auto&& set) { for (auto& d : dacs) set(*d); };
-  const auto forStages = [](auto& stages, auto&& set) { for (auto& s : stages) set(*s); };
-
-  switch (index) {
-    case kAdcEnabled:
-    case kDacEnabled:
-      break;  // the chain reads the snapshot
-    case kAdcBitReductionEnabled:
-      forAdcs([&](adc& a) { a.setBitReductionOn(IsOn(v)); });
-      break;
-    case kAdcBitDepth:
-      forAdcs([&](adc& a) { a.setBitDepth(BitDepthForIndex(ListIndex(v))); });
-      break;
-    case kAdcResampleEnabled:
-      forAdcs([&](adc& a) { a.setResampleOn(IsOn(v)); });
-      break;
-    case kAdcResampleInterpolation:
-      forAdcs([&](adc& a) { a.setInterpolation(ListIndex(v)); });
-      break;
-    case kAdcResampleFreq:
-      RequestRedesign(kRedesignAdcRates);
-      break;
-    case kAdcAntialiasEnabled:
-      forAdcs([&](adc& a) { a.setAntiAliasOn(IsOn(v)); });
-      break;
-    case kDacBitReductionEnabled:
-      forDacs([&](dac& d) { d.setBitReductionOn(IsOn(v)); });
-      break;
-    case kDacBitDepth:
-      forDacs([&](dac& d) { d.setBitDepth(BitDepthForIndex(ListIndex(v))); });
-      break;
-    case kDacDitherLevel:
-      forDacs([&](dac& d) { d.setNoiseLevel(DbToFactor(v)); });
-      break;
-    case kInputGain:
-    case kLinkIoGain: {
-      const double gain = DbToFactor(GetParam(kInputGain).Value());
-      forStages(inputStages, [&](AnalogStage& s) { s.SetGain(gain); });
-      LinkOutputGainToInput(source);
-      break;
-    }
-    case kInputDrive: {
-      const double headroom = HeadroomForDrive(GetParam(kInputDrive).Normalised());
-      forStages(inputStages, [&](AnalogStage& s) { s.SetHeadroom(headroom); });
-      break;
-    }
-    case kInputHiss:
-      SetInputHiss();
-      break;
-    case kInputEnabled:
-      forStages(inputStages, [&](AnalogStage& s) { s.SetBypass(!IsOn(v)); });
-      SetInputHiss();
-      break;
-    case kOutputGain:
-      forStages(outputStages, [&](AnalogStage& s) { s.SetGain(DbToFactor(v)); });
-      break;
-    case kOutputDrive: {
-      const double headroom = HeadroomForDrive(GetParam(kOutputDrive).Normalised());
-      forStages(outputStages, [&](AnalogStage& s) { s.SetHeadroom(headroom); });
-      break;
-    }
-    case kOutputHiss:
-      SetOutputHiss();
-      break;
-    case kOutputEnabled:
-      forStages(outputStages, [&](AnalogStage& s) { s.SetBypass(!IsOn(v)); });
-      SetOutputHiss();
-      break;
-    case kPreEmphasisFreq:
-    case kPreEmphasisGain:
-    case kDeEmphasisFreq:
-    case kDeEmphasisGain:
-    case kLinkEmphasis:
-      ApplyEmphasisChange(index, source);
-      break;
-    case kOversampling:
-      ApplyOversamplingChoice();
-      break;
-    default:
-      break;
+  if (index == kOversampling) {
+    ApplyOversamplingChoice();
+    return;
   }
+  const ParamBinding& row = kParamBindings[static_cast<std::size_t>(index)];
+  if ((row.when & kRedesign) != 0) {
+    RequestRedesign(RedesignOf(index));
+  } else if ((row.when & kAtChange) != 0) {
+    RunBinding(index, v, ProcessingRate());
+  }
+  FollowLink(row.link, source);
 }
 
-void BrelvoZilk::SetInputHiss() {
-  const bool on = IsOn(GetParam(kInputEnabled).Value()) && IsOn(GetParam(kInputHiss).Value());
-  for (auto& s : inputStages) s->SetHissOn(on);
+void BrelvoZilk::ApplyBindings(unsigned when, int rate) {
+  for (const ParamBinding& row : kParamBindings)
+    if ((row.when & when) != 0) RunBinding(row.index, GetParam(row.index).Value(), rate);
 }
 
-void BrelvoZilk::SetOutputHiss() {
-  const bool on = IsOn(GetParam(kOutputEnabled).Value()) && IsOn(GetParam(kOutputHiss).Value());
-  for (auto& s : outputStages) s->SetHissOn(on);
+void BrelvoZilk::RunBinding(int index, double value, int rate) {
+  const ParamBinding& row = kParamBindings[static_cast<std::size_t>(index)];
+  row.set(BindingTarget{*this, strips, emphasis, rate, value, row.listValues});
 }
 
 bool BrelvoZilk::IsSetByLink(int index) const noexcept {
-  switch (index) {
-    case kOutputGain: return IsOn(GetParam(kLinkIoGain).Value());
-    case kDeEmphasisGain: return IsOn(GetParam(kLinkEmphasis).Value());
-    default: return false;
-  }
+  // The links that follow every change; the frequency link follows the page alone.
+  return std::any_of(kParamBindings.begin(), kParamBindings.end(), [&](const ParamBinding& row) {
+    return row.link.to == index && !row.link.editorOnly && IsOn(GetParam(row.link.by).Value());
+  });
 }
 
-void BrelvoZilk::LinkOutputGainToInput(int source) {
-  if (!IsOn(GetParam(kLinkIoGain).Value())) return;
-  const double n = std::clamp(GetParam(kInputGain).Normalised(), 0.0, 1.0);
-  // Both gains span -15 to 15 dB linearly: the mirrored position is the negated gain.
-  SetParamFromPlugin(kOutputGain, 1.0 - n);
-  SendLinkedValueToPage(kOutputGain, source);
+void BrelvoZilk::FollowLink(const ParamLink& link, int source) {
+  if (link.to < 0 || (link.editorOnly && source != kSourceEditor) || !IsOn(GetParam(link.by).Value())) return;
+  const double n = std::clamp(GetParam(link.from).Normalised(), 0.0, 1.0);
+  SetParamFromPlugin(link.to, link.mirrored ? 1.0 - n : n);
+  SendLinkedValueToPage(link.to, source);
 }
 
 void BrelvoZilk::SendLinkedValueToPage(int index, int source) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "dsp/ConverterTables.h"
 #include "framework/Param.h"
 
 namespace brelvo {
@@ -39,11 +40,49 @@ enum EParam : int {
   kNumParams
 };
 
-inline constexpr std::array<std::string_view, 8> kBitDepthTexts = {"24", "20", "18", "16", "12", "11", "8", "4"};
+// A list whose entries stand for values other than their positions: each text beside the value the
+// processing objects take for it.
+template <std::size_t N>
+struct ListValues {
+  std::array<std::string_view, N> texts;
+  std::array<int, N> values;
+};
+
+inline constexpr ListValues<8> kBitDepthList = {{"24", "20", "18", "16", "12", "11", "8", "4"}, kConverterBitDepths};
+inline constexpr ListValues<7> kResampleFreqList = {{"44.1K", "35K", "32K", "22K", "11K", "8K", "4K"},
+                                                    kConverterTargetRates};
+// Lists whose positions are the values: resampler modes, and the oversampling choice.
 inline constexpr std::array<std::string_view, 4> kInterpolationTexts = {"None", "Sample & hold", "Linear", "Cubic"};
-inline constexpr std::array<std::string_view, 7> kResampleFreqTexts = {"44.1K", "35K", "32K", "22K",
-                                                                       "11K",   "8K",  "4K"};
 inline constexpr std::array<std::string_view, 4> kOversamplingTexts = {"None", "2X", "4X", "Auto"};
+
+namespace param_table_detail {
+// The number a text shows: digits with at most one decimal place, then an optional "K" for
+// thousands; -1 for anything else.
+constexpr int ShownNumber(std::string_view text) {
+  int whole = 0, tenths = 0, i = 0;
+  const int n = static_cast<int>(text.size());
+  if (n == 0) return -1;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) whole = whole * 10 + (text[i] - '0');
+  if (i < n && text[i] == '.') {
+    if (i + 1 >= n || text[i + 1] < '0' || text[i + 1] > '9') return -1;
+    tenths = text[i + 1] - '0';
+    i += 2;
+  }
+  const bool thousands = i < n && text[i] == 'K';
+  if (thousands) ++i;
+  if (i != n || (tenths != 0 && !thousands)) return -1;
+  return thousands ? whole * 1000 + tenths * 100 : whole;
+}
+// Each text shows its value, rates to the tenth of a kHz below it ("22K" is 22050 Hz).
+template <std::size_t N>
+constexpr bool TextsShowValues(const ListValues<N>& list, int precision) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (ShownNumber(list.texts[i]) != list.values[i] / precision * precision) return false;
+  return true;
+}
+static_assert(TextsShowValues(kBitDepthList, 1));
+static_assert(TextsShowValues(kResampleFreqList, 100));
+}  // namespace param_table_detail
 
 // The sections of the plug-in, for hosts that group controls: each parameter names its section.
 enum ParamSection : int {
@@ -91,17 +130,17 @@ inline constexpr std::array<ParamDecl, kNumParams> kParamTable = [] {
       Switch("ADC Enabled", kSectionAdc,
              "Runs the A/D converter model: anti-alias filter, bit reduction and sample-rate reduction."),
       Switch(" ADC Bit Reduction Enabled", kSectionAdc, "Quantises the A/D converter's output to its bit depth."),
-      List("ADC Bit Depth", kBitDepthTexts, 3, kSectionAdc, "Word length of the A/D converter's quantiser."),
+      List("ADC Bit Depth", kBitDepthList.texts, 3, kSectionAdc, "Word length of the A/D converter's quantiser."),
       Switch("ADC Resample Enabled", kSectionAdc,
              "Reduces the sample rate inside the A/D converter to the chosen target rate."),
       List("ADC Resample interpolation", kInterpolationTexts, 2, kSectionAdc,
            "How the reduced-rate samples are brought back to the running rate."),
-      List("ADC Resample freq", kResampleFreqTexts, 0, kSectionAdc,
+      List("ADC Resample freq", kResampleFreqList.texts, 0, kSectionAdc,
            "Target sample rate of the A/D converter's rate reduction."),
       Switch("ADC Antialias Filter Enabled", kSectionAdc, "Low-pass filter ahead of the A/D converter."),
       Switch("DAC Enabled", kSectionDac, "Runs the D/A converter model: bit reduction and dither."),
       Switch("DAC Bit Reduction Enabled", kSectionDac, "Quantises the D/A converter's input to its bit depth."),
-      List("DAC Bit Depth", kBitDepthTexts, 3, kSectionDac, "Word length of the D/A converter's quantiser."),
+      List("DAC Bit Depth", kBitDepthList.texts, 3, kSectionDac, "Word length of the D/A converter's quantiser."),
       {"DAC Dither Level", K::Gain, -120, 0, -90, 1, 0, {}, kSectionDac,
        "Level of the noise the D/A converter adds as dither."},
       {"Input Gain", K::Gain, -15, 15, 0, 0.1, kMeta, {}, kSectionInputStage,

@@ -1,9 +1,7 @@
-// BrelvoZilk's signal path: its processing objects, the block chain and the reset.
+// BrelvoZilk's signal path: the block chain over its parts, the re-design hand-over and the reset.
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/ConverterTables.h"
-#include "dsp/StereoLanes.h"
 #include "plugin/BrelvoZilk.h"
 #include "plugin/ParamMath.h"
 #include "plugin/ScopedFlushDenormals.h"
@@ -11,11 +9,6 @@
 namespace brelvo {
 
 namespace {
-
-constexpr double kHissLevel = 3.981071705535956e-06;      // -108 dB
-constexpr double kConverterNoise = 3.162277660169027e-05;  // -90 dB
-constexpr int kStartBitDepth = 16;
-constexpr int kStartTargetRate = 44100;
 
 // A sample that is no number or infinite would stay in every filter and history it reaches, for
 // good: it enters as silence, before anything keeps state.
@@ -29,36 +22,6 @@ int PreparedFrames(int blockSize) noexcept { return std::clamp(blockSize, 1, Bre
 
 }  // namespace
 
-void BrelvoZilk::CreateSignalObjects() {
-  oversampler.Reserve(2, kMaxBlockFrames);
-  const int rate = WholeRate(GetSampleRate());
-  const auto setUpStage = [&](AnalogStage& stage, int gainParam, int driveParam) {
-    stage.SetModel(AnalogStage::ModelSaturator);
-    stage.SetSampleRate(rate);
-    stage.SetColour(0);
-    stage.SetGain(DbToFactor(GetParam(gainParam).Value()));
-    stage.SetHeadroom(HeadroomForDrive(GetParam(driveParam).Normalised()));
-    stage.SetHissLevel(kHissLevel);
-    stage.SetBypass(false);
-  };
-  for (std::size_t c = 0; c < kMaxChannels; ++c) {
-    inputStages[c] = std::make_unique<AnalogStage>();
-    setUpStage(*inputStages[c], kInputGain, kInputDrive);
-    outputStages[c] = std::make_unique<AnalogStage>();
-    setUpStage(*outputStages[c], kOutputGain, kOutputDrive);
-
-    adcs[c] = std::make_unique<adc>();
-    adcs[c]->setBitDepth(kStartBitDepth);
-    adcs[c]->setNoiseLevel(kConverterNoise);
-    adcs[c]->setRates(rate, kStartTargetRate);
-    adcs[c]->setInterpolation(3);
-
-    dacs[c] = std::make_unique<dac>();
-    dacs[c]->setBitDepth(kStartBitDepth);
-    dacs[c]->setNoiseLevel(kConverterNoise);
-  }
-}
-
 void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) noexcept {
   const int n = std::clamp(NOutChansConnected(), 0, kMaxChannels);
   if (!EnterProcessing()) {
@@ -68,14 +31,13 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
   }
   const ScopedFlushDenormals flushDenormals;
   // Before any re-design of this block: from here on the bands leave theirs to this thread.
-  preEmphasis->LeaveSetUpsToProcess();
-  deEmphasis->LeaveSetUpsToProcess();
+  emphasis.LeaveSetUpsToProcess();
   if (pendingRedesigns.load(std::memory_order_acquire) != 0)
     ApplyRedesigns(pendingRedesigns.exchange(0, std::memory_order_acq_rel));
 
   if (n != connectedChannels.load(std::memory_order_relaxed)) {
     connectedChannels.store(n, std::memory_order_relaxed);
-    SetEmphasisChannels(n);
+    emphasis.SetChannels(n);
   }
   if (const int blockSize = GetBlockSize(); blockSize != preparedBlockSize.load(std::memory_order_relaxed)) {
     preparedBlockSize.store(blockSize, std::memory_order_relaxed);
@@ -95,30 +57,15 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
 void BrelvoZilk::ProcessOversampledBlock(double* const* inputs, double* const* outputs, int frames) noexcept {
   const int n = connectedChannels.load(std::memory_order_relaxed);
   // Taken once per slice; a NaN counts as on.
-  const bool adcOn = snapshot.Load(kAdcEnabled) != 0.0;
-  const bool dacOn = snapshot.Load(kDacEnabled) != 0.0;
+  const ChannelStrip::Converters on{snapshot.Load(kAdcEnabled) != 0.0, snapshot.Load(kDacEnabled) != 0.0};
 
-  PreEmphasis(inputs, frames);
-  if (!adcOn)
-    for (int c = 0; c < n; ++c) adcs[static_cast<std::size_t>(c)]->markAntiAliasSkipped();
-  if (n == 2 && !BlocksOverlap(inputs[0], inputs[1], frames)) {
-    // Channels are independent, so each step may take both in turn; the analog stages and the
-    // anti-alias filters then run the two side by side (same bits, their feedback overlapped).
-    AnalogStage::ProcessPair(*inputStages[0], *inputStages[1], inputs[0], inputs[1], frames);
-    if (adcOn) adc::processPair(*adcs[0], *adcs[1], inputs[0], inputs[1], frames);
-    for (std::size_t c = 0; c < 2; ++c)
-      if (dacOn) dacs[c]->process(inputs[c], frames);
-    AnalogStage::ProcessPair(*outputStages[0], *outputStages[1], inputs[0], inputs[1], frames);
-  } else {
-    for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c) {
-      double* x = inputs[c];
-      inputStages[c]->Process(x, frames);
-      if (adcOn) adcs[c]->process(x, frames);
-      if (dacOn) dacs[c]->process(x, frames);
-      outputStages[c]->Process(x, frames);
-    }
+  emphasis.PreEmphasis(inputs, frames, snapshot.Load(kPreEmphasisGain));
+  if (n == 2) {
+    ChannelStrip::ProcessPair(strips[0], strips[1], inputs[0], inputs[1], frames, on);
+  } else if (n == 1) {
+    strips[0].Process(inputs[0], frames, on);
   }
-  DeEmphasis(inputs, frames);
+  emphasis.DeEmphasis(inputs, frames, snapshot.Load(kDeEmphasisGain));
 
   for (int c = 0; c < n; ++c)
     if (outputs[c] != inputs[c]) std::copy(inputs[c], inputs[c] + frames, outputs[c]);
@@ -143,8 +90,8 @@ void BrelvoZilk::ApplyRedesigns(unsigned what) noexcept {
   } else if ((what & kRedesignReset) != 0) {
     ResetNow();
   } else {
-    if ((what & kRedesignAdcRates) != 0) SetAdcRatesNow();
-    if ((what & kRedesignEmphasis) != 0) SetEmphasisNow(what);
+    for (int index = 0; index < kNumParams; ++index)
+      if ((what & RedesignOf(index)) != 0) RunBinding(index, GetParam(index).Value(), ProcessingRate());
   }
 }
 
@@ -161,48 +108,19 @@ int BrelvoZilk::ProcessingRate() const noexcept {
 
 void BrelvoZilk::ResetNow() noexcept {
   sampleRate.store(WholeRate(GetSampleRate()), std::memory_order_relaxed);
-  SetEmphasisChannels(connectedChannels.load(std::memory_order_relaxed));
+  emphasis.SetChannels(connectedChannels.load(std::memory_order_relaxed));
 
   const int rate = ProcessingRate();
-  const auto value = [this](int index) { return GetParam(index).Value(); };
-  const auto setUpStage = [&](AnalogStage& stage, int driveParam, int enabledParam, int hissParam) {
-    stage.SetModel(AnalogStage::ModelSaturator);
-    stage.SetSampleRate(rate);
-    stage.SetColour(0);
-    stage.SetHeadroom(HeadroomForDrive(GetParam(driveParam).Normalised()));
-    stage.SetHissLevel(kHissLevel);
-    stage.SetHissOn(IsOn(value(enabledParam)) && IsOn(value(hissParam)));
-    stage.SetBypass(!IsOn(value(enabledParam)));
-  };
-  for (std::size_t c = 0; c < kMaxChannels; ++c) {
-    setUpStage(*inputStages[c], kInputDrive, kInputEnabled, kInputHiss);
-    setUpStage(*outputStages[c], kOutputDrive, kOutputEnabled, kOutputHiss);
-
-    adc& a = *adcs[c];
-    a.setBitDepth(BitDepthForIndex(ListIndex(value(kAdcBitDepth))));
-    a.setRates(rate, TargetRateForIndex(ListIndex(value(kAdcResampleFreq))));
-    a.setInterpolation(ListIndex(value(kAdcResampleInterpolation)));
-    a.setAntiAliasOn(IsOn(value(kAdcAntialiasEnabled)));
-    a.setResampleOn(IsOn(value(kAdcResampleEnabled)));
-    a.reset();
-
-    dac& d = *dacs[c];
-    d.setProcessingRate(rate);
-    d.setBitDepth(BitDepthForIndex(ListIndex(value(kDacBitDepth))));
-    d.setNoiseLevel(DbToFactor(value(kDacDitherLevel)));
-  }
-  ResetEmphasisBands(rate);
-  // The stages cleared their filters above; the rest of the chain forgets what it heard too, so a
-  // reset always brings the instance back to a clean start.
+  for (ChannelStrip& strip : strips) strip.Prepare(rate);
+  emphasis.Reset(rate);
+  ApplyBindings(kAtReset, rate);
+  for (ChannelStrip& strip : strips) strip.Reset();
+  // The stages and bands cleared their filters above; the rest of the chain forgets what it heard
+  // too, so a reset always brings the instance back to a clean start.
   oversampler.Reset();
 
   // Logic keeps rendering a plug-in only while it reports a tail.
   if (GetHost() == kHostLogic) SetTailSize(0xFFFFFF);
-}
-
-void BrelvoZilk::SetAdcRatesNow() noexcept {
-  const int target = TargetRateForIndex(ListIndex(GetParam(kAdcResampleFreq).Value()));
-  for (auto& a : adcs) a->setRates(ProcessingRate(), target);
 }
 
 }  // namespace brelvo
