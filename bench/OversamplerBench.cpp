@@ -23,7 +23,7 @@ void Identity(void*, double* const* in, double* const* out, int frames)
 void RoundTrip(benchmark::State& state)
 {
     const int factorIndex = static_cast<int>(state.range(0));
-    OversampleChain chain(factorIndex, true, kChannels, kChannels);
+    brelvo::OversampleChain chain(factorIndex, true, kChannels, kChannels);
     chain.Prepare(kBlock);
 
     std::vector<double> left(kBlock), right(kBlock);

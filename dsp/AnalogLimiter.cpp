@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brelvo {
+
 void AnalogLimiter::SetReleaseTime(double ms) noexcept
 {
     releaseTime = ms;
@@ -52,3 +54,5 @@ void AnalogLimiter::SetCoefficients(int rate, double ms) noexcept
     analogFollower.fallCoefficient = std::exp(-1.0 / (r * ms / 1000.0));
     analogFollower.riseCoefficient = std::exp(-1.0 / (r * 0.01));
 }
+
+} // namespace brelvo

@@ -2,6 +2,8 @@
 
 #include "dsp/SimpleLimiter.h"
 
+namespace brelvo {
+
 // Soft limiter: ratio 100 above the threshold with a 1 dB quadratic knee centred on it, and a 10 ms attack.
 class AnalogLimiter : public SimpleLimiter {
 public:
@@ -33,3 +35,5 @@ private:
     double threshold = 0.0;
     EnvelopeFollower analogFollower;
 };
+
+} // namespace brelvo

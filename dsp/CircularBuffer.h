@@ -1,8 +1,12 @@
 #pragma once
 
+namespace brelvo {
+
 // Base of the delay lines. Its one operation is a hook that does nothing here.
 class CircularBuffer {
 public:
     virtual void Update() {}
     virtual ~CircularBuffer() = default;
 };
+
+} // namespace brelvo

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace brelvo {
+
 // One-pole level follower with separate rise and fall coefficients; a coefficient of 0 follows at once.
 struct EnvelopeFollower {
     double level = 0.0;
@@ -23,3 +25,5 @@ inline double SixtyDbCoefficient(int rate, double ms) noexcept
 {
     return std::pow(0.001, 1.0 / (static_cast<double>(rate) * ms * 0.001));
 }
+
+} // namespace brelvo

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace brelvo {
+
 template <int N>
 class HalfBandDownsampler : private HalfBandPaths<N>
 {
@@ -30,3 +32,5 @@ public:
         });
     }
 };
+
+} // namespace brelvo

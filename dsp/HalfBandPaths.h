@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace brelvo {
+
 template <int N>
 class HalfBandPaths
 {
@@ -84,3 +86,5 @@ private:
     Pair x[kPairs];
     Pair y[kPairs];
 };
+
+} // namespace brelvo

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 
+namespace brelvo {
+
 template <int N>
 class HalfBandUpsampler : private HalfBandPaths<N>
 {
@@ -31,3 +33,5 @@ public:
         });
     }
 };
+
+} // namespace brelvo

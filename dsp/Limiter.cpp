@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brelvo {
+
 namespace {
 
 // True-peak and histogram modes: per-frame true peaks without keeping a growing loudness history.
@@ -156,3 +158,5 @@ double Limiter::AddFrame(const std::array<double, kMaxChannels>& frame, int chan
     }
     return peak;
 }
+
+} // namespace brelvo

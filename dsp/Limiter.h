@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+namespace brelvo {
+
 // Peak limiter base: runs a block frame by frame, measures each frame's true peak and lets the subclass turn
 // it into an envelope and a gain. The first five virtual operations keep this order.
 //
@@ -94,3 +96,5 @@ private:
     std::atomic<int> channelCount{-1};
     std::array<SimpleDelay, kDelayLines> delayLines{};
 };
+
+} // namespace brelvo

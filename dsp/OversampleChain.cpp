@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace brelvo {
+
 namespace {
 
 // All-pass coefficients of the half-band stages, the same for the up and the down
@@ -205,3 +207,5 @@ void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, in
         stages.x2.Process(downPointers[0][c], outputs[c] + offset, n);
     }
 }
+
+} // namespace brelvo

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace brelvo {
+
 class OversampleChain
 {
 public:
@@ -143,3 +145,5 @@ private:
     std::vector<UpStages> upStages;
     std::vector<DownStages> downStages;
 };
+
+} // namespace brelvo

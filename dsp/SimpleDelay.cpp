@@ -3,6 +3,8 @@
 #include <climits>
 #include <cmath>
 
+namespace brelvo {
+
 namespace {
 
 // Rounds a sample count up; negative or NaN counts become 0 so a bad time can never size the array absurdly.
@@ -33,3 +35,5 @@ void SimpleDelay::SetDelayTime(double ms) noexcept
     delayTime = ms;
     delaySamples = CeilSamples(ms / 1000.0 * sampleRate);
 }
+
+} // namespace brelvo

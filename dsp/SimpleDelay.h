@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace brelvo {
+
 // A delay line sized in milliseconds. It only holds its storage and sizes; nothing passes samples through it.
 class SimpleDelay : public CircularBuffer {
 public:
@@ -33,3 +35,5 @@ private:
     double lengthTime = 0.0;
     int delaySamples = 441;
 };
+
+} // namespace brelvo

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace brelvo {
+
 void SimpleLimiter::SetReleaseTime(double ms) noexcept
 {
     releaseTime = ms;
@@ -22,3 +24,5 @@ double SimpleLimiter::ComputeGain(double envelope) noexcept
 {
     return envelope > ceiling ? ceiling / envelope : 1.0;
 }
+
+} // namespace brelvo

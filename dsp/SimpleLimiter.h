@@ -3,6 +3,8 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Limiter.h"
 
+namespace brelvo {
+
 // Hard limiter: the envelope jumps to any higher peak and falls by 60 dB in the release time.
 class SimpleLimiter : public Limiter {
 public:
@@ -20,3 +22,5 @@ public:
 protected:
     EnvelopeFollower follower;
 };
+
+} // namespace brelvo

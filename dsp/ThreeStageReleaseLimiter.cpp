@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace brelvo {
+
 void ThreeStageReleaseLimiter::SetReleaseTime(double ms) noexcept
 {
     releaseTime = ms;
@@ -30,3 +32,5 @@ void ThreeStageReleaseLimiter::SetFallCoefficients(int rate, double ms) noexcept
     followers[1].fallCoefficient = SixtyDbCoefficient(rate, 0.6 * ms);
     followers[2].fallCoefficient = SixtyDbCoefficient(rate, 0.3 * ms);
 }
+
+} // namespace brelvo

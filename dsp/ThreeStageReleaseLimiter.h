@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace brelvo {
+
 // Hard limiter whose release is the mean of three followers at 1, 0.6 and 0.3 times the release time.
 class ThreeStageReleaseLimiter : public SimpleLimiter {
 public:
@@ -21,3 +23,5 @@ private:
 
     std::array<EnvelopeFollower, 3> followers{};
 };
+
+} // namespace brelvo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brelvo {
+
 void TransparentLimiter::SetSampleRate(int rate)
 {
     SimpleLimiter::SetSampleRate(rate);
@@ -28,3 +30,5 @@ double TransparentLimiter::Hold(double peak, double& hold, int& counter) noexcep
     hold = std::max(peak, hold);
     return hold;
 }
+
+} // namespace brelvo

@@ -2,6 +2,8 @@
 
 #include "dsp/SimpleLimiter.h"
 
+namespace brelvo {
+
 // Hard limiter that holds each peak for a while before the release starts. Two holds restart half a hold
 // length apart, so one of them always covers the last half hold length.
 class TransparentLimiter : public SimpleLimiter {
@@ -23,3 +25,5 @@ private:
     int counter1 = 0;
     int counter2 = 0;
 };
+
+} // namespace brelvo

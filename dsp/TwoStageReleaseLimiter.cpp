@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace brelvo {
+
 void TwoStageReleaseLimiter::SetReleaseTime(double ms) noexcept
 {
     releaseTime = ms;
@@ -29,3 +31,5 @@ void TwoStageReleaseLimiter::SetFallCoefficients(int rate, double ms) noexcept
     followers[0].fallCoefficient = SixtyDbCoefficient(rate, ms);
     followers[1].fallCoefficient = SixtyDbCoefficient(rate, 0.5 * ms);
 }
+
+} // namespace brelvo

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace brelvo {
+
 // Hard limiter whose release is the mean of a slow and a twice-as-fast follower.
 class TwoStageReleaseLimiter : public SimpleLimiter {
 public:
@@ -21,3 +23,5 @@ private:
 
     std::array<EnvelopeFollower, 2> followers{};
 };
+
+} // namespace brelvo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace brelvo {
+
 namespace {
 
 constexpr double kEmphasisHz = 4500.0;
@@ -74,3 +76,5 @@ double Waveshaper::Shape(double x) const noexcept
         return x;
     }
 }
+
+} // namespace brelvo

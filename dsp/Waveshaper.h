@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace brelvo {
+
 // Saturation stage: input gain, optional +3 dB high-shelf pre-emphasis, one of five fixed transfer curves and
 // the matching -3 dB de-emphasis, with the peak and the deepest output/input ratio of the last block.
 // The owner keeps Process and the setters apart.
@@ -49,3 +51,5 @@ private:
     std::array<DspOld::BiquadHighShelf<1>, kMaxChannels> preEmphasis;
     std::array<DspOld::BiquadHighShelf<1>, kMaxChannels> deEmphasis;
 };
+
+} // namespace brelvo

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace brelvo {
+
 namespace {
 
 double Factor(double dB) { return std::pow(10.0, dB / 20.0); }
@@ -89,3 +91,5 @@ TEST(AnalogLimiterTest, ProcessedBlockIsReducedByTheRatio)
     EXPECT_NEAR(Db(x.back()), -5.94, 0.02);
     EXPECT_NEAR(lim.GetGainReductionDb(), -5.94, 0.02);
 }
+
+} // namespace brelvo

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace brelvo {
+
 TEST(EnvelopeFollowerTest, RiseOfZeroJumpsAndFallUsesItsOwnCoefficient)
 {
     EnvelopeFollower f;
@@ -36,3 +38,5 @@ TEST(EnvelopeFollowerTest, SixtyDbCoefficientFallsSixtyDbInTheGivenTime)
     EXPECT_EQ(SixtyDbCoefficient(44100, 0.0), 0.0) << "a time of 0 responds at once";
     EXPECT_EQ(SixtyDbCoefficient(0, 500.0), 0.0) << "no rate yet: responds at once instead of NaN";
 }
+
+} // namespace brelvo

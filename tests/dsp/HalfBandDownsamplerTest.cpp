@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace brelvo {
+
 namespace {
 
 using halfband_reference::Noise;
@@ -96,3 +98,5 @@ TYPED_TEST(HalfBandDownsamplerTest, WorksInPlaceAndAfterReset)
 }
 
 } // namespace
+
+} // namespace brelvo

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+namespace brelvo {
+
 namespace {
 
 using halfband_reference::Noise;
@@ -107,3 +109,5 @@ TYPED_TEST(HalfBandUpsamplerTest, ResetBehavesAsIfSilencePreceded)
 }
 
 } // namespace
+
+} // namespace brelvo

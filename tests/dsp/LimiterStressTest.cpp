@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace brelvo {
+
 // The channel count may change while a block runs: the meter is replaced under its mutex and the block keeps
 // the count it started with. Readouts are read from a third thread. Fixed counts, no timing.
 TEST(LimiterStressTest, ChannelChangesAndReadoutsDuringProcessing)
@@ -56,3 +58,5 @@ TEST(LimiterStressTest, ChannelChangesAndReadoutsDuringProcessing)
     EXPECT_TRUE(lim.HasMeter());
     EXPECT_LT(lim.GetGainReductionDb(), 0.0);
 }
+
+} // namespace brelvo

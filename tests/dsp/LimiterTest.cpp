@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace brelvo {
+
 namespace {
 
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
@@ -249,3 +251,5 @@ TEST(LimiterTest, WorksThroughTheBasePointer)
     EXPECT_EQ(lim->Detect(0.5), 0.5);
     // Destroying through the base releases the meter (the leak checker in the asan build watches it).
 }
+
+} // namespace brelvo

@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+namespace brelvo {
+
 namespace {
 
 using brelvo::test::AllocationCounter;
@@ -106,3 +108,5 @@ TEST(OversampleChainAllocationTest, FailedAllocationLeavesTheChainAsItWas)
 }
 
 } // namespace
+
+} // namespace brelvo

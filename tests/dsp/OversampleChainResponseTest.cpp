@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+namespace brelvo {
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -189,3 +191,5 @@ TEST(OversampleChainResponseTest, CubedSineLeavesItsAliasFarBelowTheFundamental)
 }
 
 } // namespace
+
+} // namespace brelvo

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace brelvo {
+
 namespace {
 
 using halfband_reference::Noise;
@@ -470,3 +472,5 @@ TEST(OversampleChainTest, BlockCallbackTakesAPlainFunctionAndContext)
 }
 
 } // namespace
+
+} // namespace brelvo

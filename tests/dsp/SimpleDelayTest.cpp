@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace brelvo {
+
 TEST(SimpleDelayTest, StartsEmptyAt44100HzAndTenMs)
 {
     SimpleDelay d;
@@ -51,3 +53,5 @@ TEST(SimpleDelayTest, NegativeOrNanLengthsGiveAnEmptyLine)
     d.SetDelayTime(-1.0);
     EXPECT_EQ(d.GetDelaySamples(), 0);
 }
+
+} // namespace brelvo

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+namespace brelvo {
+
 // The hard limiters share SimpleLimiter's gain law; they differ in how the envelope releases.
 
 TEST(SimpleLimiterTest, PeakAboveCeilingIsReachedAtOnceAndReleasesSixtyDbInT)
@@ -116,3 +118,5 @@ TEST(SimpleLimiterTest, HardLimitersKeepEverySampleAtOrBelowTheCeiling)
         EXPECT_LT(lim->GetGainReductionDb(), -6.0) << "limiter " << m;
     }
 }
+
+} // namespace brelvo

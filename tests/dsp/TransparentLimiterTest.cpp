@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace brelvo {
+
 namespace {
 
 // Release time 0 makes the follower pass the larger hold straight through, so the holds can be watched.
@@ -74,3 +76,5 @@ TEST(TransparentLimiterTest, EnvelopeHoldsTheLargestPeakThenReleases)
     EXPECT_LT(released, 2.0) << "both holds have restarted";
     EXPECT_GT(released, 0.5) << "the follower falls over the release time";
 }
+
+} // namespace brelvo

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+namespace brelvo {
+
 namespace {
 
 // Runs one channel through `w` and returns it.
@@ -153,3 +155,5 @@ TEST(WaveshaperTest, ChannelCountIsHeldToTheTenShelfPairs)
         EXPECT_LT(std::fabs(d.back()), 1.5);
     }
 }
+
+} // namespace brelvo
