@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: only the limiter family uses it.
+
 namespace brelvo {
 
 // Base of the delay lines. Its one operation is a hook that does nothing here.

@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: the analog stage's models 1 and 2, which the plug-in never selects.
+
 #include "filters/old/BiquadShelf.h"
 
 namespace brelvo {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: only the limiter family uses it.
+
 #include "dsp/CircularBuffer.h"
 
 #include <vector>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: the limiter family stands apart from the signal chain.
+
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Limiter.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: the analog stage's model 2, which the plug-in never selects.
+
 #include <array>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: nothing in the program creates a waveshaper.
+
 #include "filters/old/BiquadShelf.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: only the band transforms use it.
+
 #include <cmath>
 
 #include "filters/old/FilterSpec.h"

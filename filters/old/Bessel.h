@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: a prototype the older generation offers; nothing in the program calls it.
+
 #include "filters/old/FilterSpec.h"
 #include "filters/old/Prototype.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: the older generation offers it; nothing in the program creates one.
+
 #include "filters/old/Bessel.h"
 #include "filters/old/LowPass.h"
 #include "filters/old/PoleFilter.h"

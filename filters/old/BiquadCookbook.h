@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: the older generation offers these set-ups; nothing in the program calls them.
+
 // The remaining second-order cookbook set-ups of the older generation, one class per
 // response (the shelves are in BiquadShelf.h). Each writes the one stage's current set
 // and has an exact form (maths library), a fast form (fastSinCos) and a form taking

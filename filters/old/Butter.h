@@ -13,6 +13,7 @@ public:
     void design(const FilterSpec& spec) noexcept;
 };
 
+// Not wired into the plug-in: nothing in the program designs a low shelf this way.
 // Butterworth analog low shelf: gain 10^(gainDb/20) at DC, 1 toward infinity, with
 // poles and zeros on circles of radius 1/g and g around the origin.
 class ButterShelf : public Prototype {

@@ -16,6 +16,7 @@ public:
     // samples. Two channels on an SSE3 processor run side by side with a coefficient
     // ramp from the previous set to the current set.
     void process(std::uint64_t frames, double* data, int skip) noexcept;
+    // Not wired into the plug-in, like both direct-form-I variants below.
     // Audio thread. The same on float samples: arithmetic and state stay double.
     void process(std::uint64_t frames, float* data, int skip) noexcept;
 

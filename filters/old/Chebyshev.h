@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: prototypes the older generation offers; nothing in the program calls them.
+
 // Chebyshev analog prototypes: type I (ripple in the pass band), type II (ripple in the
 // stop band, edge at 1 rad/s) and their low shelves.
 

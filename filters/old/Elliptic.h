@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: a prototype the older generation offers; nothing in the program calls it.
+
 // Elliptic (Cauer) analog low-pass prototype: ripple in the pass band, zeros in the
 // stop band, the transition sharpened by the roll-off.
 

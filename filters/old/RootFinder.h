@@ -1,5 +1,7 @@
 #pragma once
 
+// Not wired into the plug-in: only the Bessel design uses it.
+
 // Polynomial root finder: Laguerre's method with deflation, optional polish and sort.
 
 #include "filters/old/Complex.h"
