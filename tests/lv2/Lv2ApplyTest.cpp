@@ -81,9 +81,6 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 class Lv2Apply : public testing::TestWithParam<Case> {};
 
 TEST_P(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime) {
-#ifndef BRELVOZILK_PATH
-  GTEST_SKIP() << "the brelvozilk command is not part of this build";
-#else
   const Case& c = GetParam();
   const auto dir = std::filesystem::temp_directory_path() /
                    ("brelvo_lv2apply_" + std::to_string(getpid()) + "_" + c.name);
@@ -129,7 +126,6 @@ TEST_P(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime) {
   for (float v : x.samples) silent = silent && v == 0.0f;
   EXPECT_FALSE(silent);
   std::filesystem::remove_all(dir);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
