@@ -29,10 +29,13 @@ public:
 
         BlockCallback(Function function, void* context) noexcept : function(function), context(context) {}
 
+        // The formatter would fold the requires clause into the declaration it constrains.
+        // clang-format off
         template <typename Callable>
             requires(!std::is_same_v<std::remove_cvref_t<Callable>, BlockCallback> &&
                      std::is_invocable_v<Callable&, double* const*, double* const*, int>)
         BlockCallback(Callable&& callable) noexcept  // NOLINT: implicit on purpose
+        // clang-format on
             : function(&Invoke<std::remove_reference_t<Callable>>),
               context(const_cast<void*>(static_cast<const void*>(&callable)))
         {
