@@ -1,8 +1,8 @@
 // Per-block cost of the converter models and the analog stage (512 samples per block).
-#include "dsp/Adc.h"
-#include "dsp/AnalogStage.h"
-#include "dsp/Dac.h"
-#include "dsp/Resampler.h"
+#include "dsp/converter/Adc.h"
+#include "dsp/analog/AnalogStage.h"
+#include "dsp/converter/Dac.h"
+#include "dsp/converter/Resampler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Costs of a FilterBand: set-up changes (a frequency change re-designs the 40 main designs, a
 // sample-rate change all 120), steady filtering of the emphasis shelf, and a frequency automated
 // every host block (48 kHz, 512 frames, run at 4x as four 512-frame slices).
-#include "dsp/FilterBand.h"
+#include "dsp/band/FilterBand.h"
 
 #include <benchmark/benchmark.h>
 

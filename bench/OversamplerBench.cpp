@@ -1,7 +1,7 @@
 // Oversample chain round trips with an identity callback: stereo host blocks of 512
 // frames. The "frame" counter is the time per host frame.
 
-#include "dsp/OversampleChain.h"
+#include "dsp/oversampling/OversampleChain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "dsp/OversampleChain.h"
+#include "dsp/oversampling/OversampleChain.h"
 #include "framework/PluginBase.h"
 #include "plugin/ChannelStrip.h"
 #include "plugin/EmphasisPair.h"

@@ -1,9 +1,9 @@
 #pragma once
 // One channel of the plug-in's chain: analog input stage, A/D model, D/A model, analog output stage.
 
-#include "dsp/Adc.h"
-#include "dsp/AnalogStage.h"
-#include "dsp/Dac.h"
+#include "dsp/converter/Adc.h"
+#include "dsp/analog/AnalogStage.h"
+#include "dsp/converter/Dac.h"
 
 namespace brelvo {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dsp/FilterBandKinds.h"
+#include "dsp/band/FilterBandKinds.h"
 #include "plugin/ParamMath.h"
 
 namespace brelvo {

@@ -1,7 +1,7 @@
 #pragma once
 // The pre-emphasis and de-emphasis bands: two high shelves framing the chain.
 
-#include "dsp/FilterBand.h"
+#include "dsp/band/FilterBand.h"
 
 namespace brelvo {
 

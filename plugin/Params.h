@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "dsp/ConverterTables.h"
+#include "dsp/converter/ConverterTables.h"
 #include "framework/Param.h"
 
 namespace brelvo {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "dsp/OversampleChain.h"
+#include "dsp/oversampling/OversampleChain.h"
 #include "plugin/Params.h"
 
 namespace brelvo::lv2 {

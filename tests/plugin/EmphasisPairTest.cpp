@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/FilterBandKinds.h"
+#include "dsp/band/FilterBandKinds.h"
 #include "plugin/EmphasisPair.h"
 
 namespace brelvo {

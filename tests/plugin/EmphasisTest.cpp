@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "PluginRig.h"
-#include "dsp/FilterBandKinds.h"
+#include "dsp/band/FilterBandKinds.h"
 #include "plugin/ParamMath.h"
 
 namespace brelvo {

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "PluginRig.h"
-#include "dsp/Saturator.h"
+#include "dsp/analog/Saturator.h"
 #include "plugin/ParamMath.h"
 
 namespace brelvo {

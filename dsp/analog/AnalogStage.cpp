@@ -1,0 +1,299 @@
+#include "dsp/analog/AnalogStage.h"
+
+#include "dsp/analog/Saturator.h"
+#include "dsp/StereoLanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace brelvo {
+
+namespace {
+// ln(10) / 20 as the model has always written it.
+constexpr double dBToNepers = 0.1151292546497;
+// Offset and level that keep the shelved clipper's curve centred and at unity.
+constexpr double clipperOffset = 0.07576568547998053;
+constexpr double clipperLevel = 1.25458;
+constexpr double tubeDrive = 5.0;
+constexpr double tubeLevel = -350.0;
+} // namespace
+
+AnalogStage::AnalogStage() noexcept
+    // Component spread of -9 % to +10 % in steps of 1 %, unseeded like the original circuit model.
+    : tolerance((std::rand() % 20 - 9) / 100.0)
+{
+}
+
+void AnalogStage::SetSampleRate(int rate) noexcept
+{
+    // A rate of 0 or less would make the filters unstable or NaN.
+    if (rate <= 0)
+        return;
+    sampleRate = rate;
+    shelvedClipper.SetSampleRate(rate);
+    DesignToneFilters();
+    tube.Setup();
+    UpdateMakeUpGain();
+}
+
+void AnalogStage::SetHeadroom(double dB) noexcept
+{
+    headroom.store(dB, std::memory_order_relaxed);
+    UpdateMakeUpGain();
+}
+
+void AnalogStage::SetColour(double amount) noexcept
+{
+    colour.store(amount, std::memory_order_relaxed);
+    DesignToneFilters();
+    UpdateMakeUpGain();
+}
+
+void AnalogStage::DesignToneFilters() noexcept
+{
+    const double c = GetColour();
+    const double dcHz = 80 * c + (10 * tolerance + 10);
+    const double dcPole = OnePolePole(dcHz, sampleRate);
+    inputDcBlocker.SetHighPass(dcPole);
+    outputDcBlocker.SetHighPass(dcPole);
+    const double toneHz = -10000 * c + (20000 * tolerance + 20000);
+    toneLowPass.SetLowPass(OnePolePole(toneHz, sampleRate));
+}
+
+void AnalogStage::UpdateMakeUpGain() noexcept
+{
+    const double h = GetHeadroom();
+    const double c = GetColour();
+    makeUpGain.store(std::exp((c * -0.5 * h + h) * dBToNepers), std::memory_order_relaxed);
+}
+
+int AnalogStage::PassIndex() const noexcept
+{
+    return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
+}
+
+bool AnalogStage::Glide::Aim(double to) noexcept
+{
+    if (to == target || (std::isnan(to) && std::isnan(target)))
+        return false;
+    target = to;
+    return true;
+}
+
+void AnalogStage::Glide::Plan(int chunks) noexcept
+{
+    if (live > 0 && target > 0 && std::isfinite(live) && std::isfinite(target)) {
+        factor = std::pow(target / live, 1.0 / chunks);
+    } else {
+        live = target;
+        factor = 1.0;
+    }
+}
+
+void AnalogStage::FollowGains() noexcept
+{
+    const double g = GetGain();
+    const double m = GetMakeUpGain();
+    if (glideChunksLeft < 0) {
+        gainGlide = {g, g, 1.0};
+        makeUpGlide = {m, m, 1.0};
+        glideChunksLeft = 0;
+        return;
+    }
+    const bool gainMoved = gainGlide.Aim(g);
+    const bool makeUpMoved = makeUpGlide.Aim(m);
+    if (!gainMoved && !makeUpMoved)
+        return;
+    // Both start over from where they stand, so they arrive together.
+    const int chunks = std::max(1, static_cast<int>(kGainGlideSeconds * sampleRate / kGlideChunk));
+    gainGlide.Plan(chunks);
+    makeUpGlide.Plan(chunks);
+    glideChunksLeft = chunks;
+}
+
+void AnalogStage::Process(double* x, int n) noexcept
+{
+    FollowGains();
+    if (glideChunksLeft == 0) {
+        ProcessAtLiveGain(x, n);
+        return;
+    }
+    double peak = 0.0;
+    while (n > 0) {
+        const int k = glideChunksLeft > 0 ? std::min(n, kGlideChunk) : n;
+        if (glideChunksLeft > 0) {
+            const bool last = --glideChunksLeft == 0;
+            gainGlide.Step(last);
+            makeUpGlide.Step(last);
+        }
+        ProcessAtLiveGain(x, k);
+        peak = std::max(peak, GetBlockPeak());
+        x += k;
+        n -= k;
+    }
+    blockPeak.store(peak, std::memory_order_relaxed);
+}
+
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+class AnalogStage::Steps {
+public:
+    static constexpr int kLanes = kLaneCount<Lane>;
+    static constexpr bool kBypassed = Bypassed;
+
+    // Local copies keep every state in registers, as stores to the samples could alias the
+    // members.
+    explicit Steps(AnalogStage* const* s) noexcept
+    {
+        std::copy(s, s + kLanes, stages);
+        noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
+        hissFactor = GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
+        makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
+        reciprocal = GatherLanes<Lane>([&](int c) { return 1 / stages[c]->makeUpGlide.live; });
+        gain = GatherLanes<Lane>([&](int c) { return stages[c]->gainGlide.live; });
+        in = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->inputDcBlocker; });
+        out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
+        tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
+    }
+
+    // 1 / make-up and the input DC blocker.
+    Lane Front(Lane x) noexcept { return in.Process(x * reciprocal); }
+
+    // The gain, and the peak it leaves for the meters.
+    Lane Gain(Lane v) noexcept
+    {
+        v = v * gain;
+        peak = LaneMax(peak, LaneAbs(v));
+        return v;
+    }
+
+    // Hiss, output DC blocker, tone low-pass, make-up and the final clip.
+    Lane Back(Lane v) noexcept
+    {
+        if constexpr (Hiss)
+            v = noise.Add(v, hissFactor);
+        v = out.Process(v);
+        if constexpr (Tone)
+            v = tone.Process(v);
+        v = v * makeUp;
+        if constexpr (!Bypassed)
+            v = ClipToUnit(v);
+        return v;
+    }
+
+    // Hands the states back, and the peak when the model measured one.
+    void Store(bool measured) noexcept
+    {
+        noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
+        in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
+        out.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->outputDcBlocker; });
+        tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
+        if (measured)
+            ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
+    }
+
+private:
+    AnalogStage* stages[kLanes];
+    Noise<Lane> noise;
+    Lane hissFactor;
+    Lane makeUp, reciprocal, gain;
+    OnePole<Lane> in, out, tone;
+    Lane peak = AllLanes<Lane>(0.0);
+};
+
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+void AnalogStage::Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept
+{
+    Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
+    if (model == ModelSaturator) {
+        // Every step per sample in one pass: the feedback paths of the two DC blockers (and
+        // the tone filter), and of the lanes, then overlap.
+        double* channels[kLaneCount<Lane>];
+        std::copy(x, x + kLaneCount<Lane>, channels);
+        for (int i = 0; i < n; ++i) {
+            Lane v = steps.Gain(steps.Front(GatherLanes<Lane>([&](int c) { return channels[c][i]; })));
+            if constexpr (!Bypassed)
+                v = Saturate(v);
+            ScatterLanes(steps.Back(v), [&](int c, double y) { channels[c][i] = y; });
+        }
+        steps.Store(true);
+        return;
+    }
+    if constexpr (kLaneCount<Lane> == 1) {
+        // The same steps a block at a time, as the shelved clipper filters whole blocks.
+        AnalogStage& stage = *stages[0];
+        double* const y = x[0];
+        for (int i = 0; i < n; ++i)
+            y[i] = steps.Front(y[i]);
+        if (model == ModelShelvedClipper)
+            stage.ShelvedClipperStep(steps, y, n);
+        else if (model == ModelTube)
+            stage.TubeStep(steps, y, n);
+        // Any other model: no gain, and the previous peak stays.
+        for (int i = 0; i < n; ++i)
+            y[i] = steps.Back(y[i]);
+        steps.Store(model == ModelShelvedClipper || model == ModelTube);
+    }
+}
+
+template <typename Lane>
+AnalogStage::PassFunction AnalogStage::PassFor(int index) noexcept
+{
+    // Bypass, hiss and tone filter stay as they are for the whole block.
+    static constexpr PassFunction passes[8] = {
+        &Pass<Lane, false, false, false>, &Pass<Lane, false, false, true>, &Pass<Lane, false, true, false>,
+        &Pass<Lane, false, true, true>,   &Pass<Lane, true, false, false>, &Pass<Lane, true, false, true>,
+        &Pass<Lane, true, true, false>,   &Pass<Lane, true, true, true>};
+    return passes[index];
+}
+
+template <typename S>
+void AnalogStage::ShelvedClipperStep(S& steps, double* x, int n) noexcept
+{
+    if constexpr (!S::kBypassed)
+        shelvedClipper.Process(x, n);
+    for (int i = 0; i < n; ++i) {
+        double v = steps.Gain(x[i]);
+        if constexpr (!S::kBypassed)
+            v = 2 * Saturate(0.5 * v + 0.5) - 1 + clipperOffset;
+        x[i] = v * clipperLevel;
+    }
+}
+
+template <typename S>
+void AnalogStage::TubeStep(S& steps, double* x, int n) noexcept
+{
+    if constexpr (!S::kBypassed)
+        shelvedClipper.Process(x, n);
+    for (int i = 0; i < n; ++i) {
+        double v = steps.Gain(x[i]);
+        if constexpr (!S::kBypassed)
+            v = tube.ProcessSample(tubeDrive * v) / tubeLevel;
+        x[i] = v;
+    }
+}
+
+void AnalogStage::ProcessAtLiveGain(double* x, int n) noexcept
+{
+    AnalogStage* const self[] = {this};
+    PassFor<double>(PassIndex())(self, &x, n, GetModel());
+}
+
+void AnalogStage::ProcessPair(AnalogStage& left, AnalogStage& right, double* l, double* r, int n) noexcept
+{
+    left.FollowGains();
+    right.FollowGains();
+    const int pass = left.PassIndex();
+    // A gliding gain takes the per-channel path, which steps it.
+    if (left.glideChunksLeft > 0 || right.glideChunksLeft > 0 || left.GetModel() != ModelSaturator ||
+        right.GetModel() != ModelSaturator || right.PassIndex() != pass || n <= 0 || BlocksOverlap(l, r, n)) {
+        left.Process(l, n);
+        right.Process(r, n);
+        return;
+    }
+    AnalogStage* const stages[] = {&left, &right};
+    double* const channels[] = {l, r};
+    PassFor<StereoLanes>(pass)(stages, channels, n, ModelSaturator);
+}
+
+} // namespace brelvo

@@ -1,0 +1,29 @@
+#pragma once
+
+// Not wired into the plug-in: the limiter family stands apart from the signal chain.
+
+#include "dsp/limiter/SimpleLimiter.h"
+
+#include <array>
+
+namespace brelvo {
+
+// Hard limiter whose release is the mean of a slow and a twice-as-fast follower.
+class TwoStageReleaseLimiter : public SimpleLimiter {
+public:
+    // Set-up thread.
+    void SetReleaseTime(double ms) noexcept override;
+    // Set-up thread.
+    void SetSampleRate(int rate) override;
+    // Audio thread.
+    double Detect(double peak) noexcept override;
+
+    const std::array<EnvelopeFollower, 2>& GetFollowers() const noexcept { return followers; }
+
+private:
+    void SetFallCoefficients(int rate, double ms) noexcept;
+
+    std::array<EnvelopeFollower, 2> followers{};
+};
+
+} // namespace brelvo

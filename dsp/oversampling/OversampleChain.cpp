@@ -1,0 +1,211 @@
+#include "dsp/oversampling/OversampleChain.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <limits>
+
+namespace brelvo {
+
+namespace {
+
+// All-pass coefficients of the half-band stages, the same for the up and the down
+// stage of one rate. The steepest stage sits next to the host rate.
+constexpr std::array<double, 12> kCoefficients2x{
+    0.036681502163648017, 0.13654762463195794, 0.27463175937945444, 0.4231386174365671,
+    0.5610986978791953,   0.6775400499741618,  0.769741833863227,   0.8398896248496389,
+    0.892260818003879,    0.9315419599631839,  0.9620945483780842,  0.9878163707328959};
+constexpr std::array<double, 4> kCoefficients4x{0.04189399199765617, 0.168903482439952, 0.39056077292116603,
+                                                0.7438957482684793};
+constexpr std::array<double, 3> kCoefficients8x{0.05574868081130205, 0.24305119574153072, 0.646699131192682};
+constexpr std::array<double, 2> kCoefficients16x{0.10717745346023573, 0.5309143535450456};
+
+constexpr int kDefaultBlockSize = 512;
+
+// Keeps 16 x block size within int, the type of every sample count below.
+constexpr int kMaxBlockSize = std::numeric_limits<int>::max() / 16;
+
+} // namespace
+
+OversampleChain::UpStages::UpStages()
+    : x2(kCoefficients2x), x4(kCoefficients4x), x8(kCoefficients8x), x16(kCoefficients16x)
+{
+}
+
+void OversampleChain::UpStages::Reset() noexcept
+{
+    x2.Reset();
+    x4.Reset();
+    x8.Reset();
+    x16.Reset();
+}
+
+OversampleChain::DownStages::DownStages()
+    : x2(kCoefficients2x), x4(kCoefficients4x), x8(kCoefficients8x), x16(kCoefficients16x)
+{
+}
+
+void OversampleChain::DownStages::Reset() noexcept
+{
+    x2.Reset();
+    x4.Reset();
+    x8.Reset();
+    x16.Reset();
+}
+
+OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount)
+    : blockMode(blockModeOn),
+      inputChannels(std::max(inputCount, 0)),
+      outputChannels(std::max(outputCount, 0)),
+      callbackInputs(inputChannels, nullptr),
+      callbackOutputs(outputChannels, nullptr),
+      upStages(inputChannels),
+      downStages(outputChannels)
+{
+    for (int slot = 0; slot < kRates; ++slot)
+    {
+        upPointers[slot].assign(inputChannels, nullptr);
+        downPointers[slot].assign(outputChannels, nullptr);
+    }
+    SetFactor(initialFactorIndex);
+    Prepare(kDefaultBlockSize);
+}
+
+void OversampleChain::SetFactor(int newIndex)
+{
+    if (newIndex < 0 || newIndex > kMaxFactorIndex || newIndex == factorIndex)
+        return;
+    const int newFactor = 1 << newIndex;
+    Grow(newFactor, FramesPerChannel(kDefaultBlockSize));  // may throw: nothing changed yet
+    factorIndex = newIndex;
+    factor = newFactor;
+    Prepare(kDefaultBlockSize);
+}
+
+void OversampleChain::Prepare(int blockSize)
+{
+    const int frames = FramesPerChannel(blockSize);
+    Grow(factor, frames);  // may throw: nothing changed yet
+    blockFrames = frames;
+    Layout();
+    Reset();
+}
+
+void OversampleChain::Reset() noexcept
+{
+    for (UpStages& stages : upStages)
+        stages.Reset();
+    for (DownStages& stages : downStages)
+        stages.Reset();
+}
+
+void OversampleChain::Reserve(int maxFactorIndex, int maxBlockSize)
+{
+    Grow(1 << std::clamp(maxFactorIndex, 0, kMaxFactorIndex), FramesPerChannel(maxBlockSize));
+    Layout();  // growing may have moved the buffers
+}
+
+int OversampleChain::FramesPerChannel(int blockSize) const noexcept
+{
+    // A block of 0 frames would leave Run no piece size to work with.
+    return blockMode ? std::clamp(blockSize, 1, kMaxBlockSize) : 1;
+}
+
+void OversampleChain::Grow(int maxFactor, int frames)
+{
+    // New buffers are made first and swapped in afterwards, so a failed allocation
+    // leaves the chain as it was.
+    std::array<std::vector<double>, kRates> grownUp;
+    std::array<std::vector<double>, kRates> grownDown;
+    for (int slot = 0; slot < kRates && RateOfSlot(slot) <= maxFactor; ++slot)
+    {
+        const std::size_t perChannel = static_cast<std::size_t>(frames) * RateOfSlot(slot);
+        const std::size_t upSize = perChannel * inputChannels;
+        const std::size_t downSize = perChannel * outputChannels;
+        if (upBuffers[slot].size() < upSize)
+            grownUp[slot].resize(upSize);
+        if (downBuffers[slot].size() < downSize)
+            grownDown[slot].resize(downSize);
+    }
+    for (int slot = 0; slot < kRates; ++slot)
+    {
+        if (!grownUp[slot].empty())
+            upBuffers[slot].swap(grownUp[slot]);
+        if (!grownDown[slot].empty())
+            downBuffers[slot].swap(grownDown[slot]);
+    }
+}
+
+void OversampleChain::Layout() noexcept
+{
+    for (int slot = 0; slot < kRates; ++slot)
+    {
+        const bool used = RateOfSlot(slot) <= factor;
+        const std::size_t stride = static_cast<std::size_t>(blockFrames) * RateOfSlot(slot);
+        for (int c = 0; c < inputChannels; ++c)
+            upPointers[slot][c] = used ? upBuffers[slot].data() + c * stride : nullptr;
+        for (int c = 0; c < outputChannels; ++c)
+            downPointers[slot][c] = used ? downBuffers[slot].data() + c * stride : nullptr;
+    }
+}
+
+void OversampleChain::Run(double* const* inputs, double* const* outputs, int frames, int inputCount,
+                          int outputCount, BlockCallback callback) noexcept
+{
+    if (frames <= 0)
+        return;
+    if (factor == 1)
+    {
+        // No buffers of ours are involved: the callback works on the caller's arrays.
+        callback(inputs, outputs, frames);
+        return;
+    }
+    inputCount = std::clamp(inputCount, 0, inputChannels);
+    outputCount = std::clamp(outputCount, 0, outputChannels);
+    for (int offset = 0; offset < frames; offset += blockFrames)
+        RunPiece(inputs, outputs, offset, std::min(blockFrames, frames - offset), inputCount, outputCount,
+                 callback);
+}
+
+void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount,
+                               int outputCount, BlockCallback callback) noexcept
+{
+    for (int c = 0; c < inputCount; ++c)
+    {
+        UpStages& stages = upStages[c];
+        stages.x2.Process(inputs[c] + offset, upPointers[0][c], n);
+        if (factor >= 4)
+            stages.x4.Process(upPointers[0][c], upPointers[1][c], 2 * n);
+        if (factor >= 8)
+            stages.x8.Process(upPointers[1][c], upPointers[2][c], 4 * n);
+        if (factor >= 16)
+            stages.x16.Process(upPointers[2][c], upPointers[3][c], 8 * n);
+    }
+
+    const int slot = std::countr_zero(static_cast<unsigned>(factor)) - 1;
+    for (int k = 0; k < factor; ++k)
+    {
+        const std::size_t sliceStart = static_cast<std::size_t>(k) * n;
+        for (int c = 0; c < inputCount; ++c)
+            callbackInputs[c] = upPointers[slot][c] + sliceStart;
+        // Every output channel that is brought down below gets its slice, whatever
+        // the input count.
+        for (int c = 0; c < outputCount; ++c)
+            callbackOutputs[c] = downPointers[slot][c] + sliceStart;
+        callback(callbackInputs.data(), callbackOutputs.data(), n);
+    }
+
+    for (int c = 0; c < outputCount; ++c)
+    {
+        DownStages& stages = downStages[c];
+        if (factor >= 16)
+            stages.x16.Process(downPointers[3][c], downPointers[2][c], 8 * n);
+        if (factor >= 8)
+            stages.x8.Process(downPointers[2][c], downPointers[1][c], 4 * n);
+        if (factor >= 4)
+            stages.x4.Process(downPointers[1][c], downPointers[0][c], 2 * n);
+        stages.x2.Process(downPointers[0][c], outputs[c] + offset, n);
+    }
+}
+
+} // namespace brelvo

@@ -1,0 +1,152 @@
+#pragma once
+
+// Runs a block callback at 1, 2, 4, 8 or 16 times the host rate. Every input channel
+// is up-sampled through a cascade of half-band interpolators (one per octave), the
+// callback sees the oversampled block in consecutive slices of one host-block length,
+// and every output channel comes back down through the mirrored decimators.
+//
+// The chain has no lock: the owner serialises Run, Prepare, SetFactor and Reserve.
+
+#include "dsp/oversampling/HalfBandDownsampler.h"
+#include "dsp/oversampling/HalfBandUpsampler.h"
+
+#include <array>
+#include <type_traits>
+#include <vector>
+
+namespace brelvo {
+
+class OversampleChain
+{
+public:
+    // Non-owning reference to the block callback (input channel pointers, output
+    // channel pointers, frame count). It stores two pointers and never allocates;
+    // the referenced callable must outlive the Run it is passed to.
+    class BlockCallback
+    {
+    public:
+        using Function = void (*)(void* context, double* const* inputs, double* const* outputs, int frames);
+
+        BlockCallback(Function function, void* context) noexcept : function(function), context(context) {}
+
+        // The formatter would fold the requires clause into the declaration it constrains.
+        // clang-format off
+        template <typename Callable>
+            requires(!std::is_same_v<std::remove_cvref_t<Callable>, BlockCallback> &&
+                     std::is_invocable_v<Callable&, double* const*, double* const*, int>)
+        BlockCallback(Callable&& callable) noexcept  // NOLINT: implicit on purpose
+        // clang-format on
+            : function(&Invoke<std::remove_reference_t<Callable>>),
+              context(const_cast<void*>(static_cast<const void*>(&callable)))
+        {
+        }
+
+        void operator()(double* const* inputs, double* const* outputs, int frames) const
+        {
+            function(context, inputs, outputs, frames);
+        }
+
+    private:
+        template <typename Callable>
+        static void Invoke(void* context, double* const* inputs, double* const* outputs, int frames)
+        {
+            (*static_cast<Callable*>(context))(inputs, outputs, frames);
+        }
+
+        Function function;
+        void* context;
+    };
+
+    static constexpr int kMaxFactorIndex = 4;
+
+    // Frames the owner reports to the host as the chain's latency. The stages are recursive, so
+    // their delay varies with frequency: this one figure is declared for every oversampled
+    // factor, none without oversampling. kMaxLatency is the largest, for a host's latency range.
+    static constexpr int kMaxLatency = 5;
+    static constexpr int LatencyFor(int factorIndex) noexcept { return factorIndex == 0 ? 0 : kMaxLatency; }
+
+    // Setup thread. Builds the stages for the channel counts (fixed for the chain's
+    // life), applies the factor index as SetFactor does and prepares for 512 frames.
+    // In single-frame mode (blockMode false) the buffers hold one frame per channel.
+    OversampleChain(int factorIndex, bool blockMode, int inputChannels, int outputChannels);
+
+    // Owner's thread. Factor index 0..4 (factor 1..16). A new index is stored and the
+    // chain re-prepared for 512 frames; an unchanged or out-of-range index does nothing.
+    // Allocates only beyond what Reserve set aside; throws std::bad_alloc with the chain
+    // unchanged when memory runs out.
+    void SetFactor(int factorIndex);
+
+    // Owner's thread (the audio thread when the host's block size changes). Lays the
+    // buffers out for blocks of up to `blockSize` frames (at least 1) and zeroes every
+    // stage's memories. Allocates only beyond what Reserve set aside; throws
+    // std::bad_alloc with the chain unchanged when memory runs out.
+    void Prepare(int blockSize);
+    // Owner's thread (the audio thread at a reset). Zeroes every stage's memories, as
+    // Prepare does, without touching the buffers: the next block starts from silence.
+    void Reset() noexcept;
+
+    // Setup thread. Sets aside buffer memory for factor indices up to `maxFactorIndex`
+    // and blocks of up to `maxBlockSize` frames, so that later SetFactor and Prepare
+    // calls within those bounds never allocate (they may then run on the audio thread).
+    // Changes neither the factor, the prepared block size nor the stage memories.
+    void Reserve(int maxFactorIndex, int maxBlockSize);
+
+    // Audio thread. Processes one host block of `frames` frames: the result lands in
+    // `outputs`, which may be the same arrays as `inputs`. Channel counts above the
+    // built ones are treated as the built ones; 0 frames do nothing. A block longer
+    // than the prepared size runs as consecutive pieces of the prepared size.
+    void Run(double* const* inputs, double* const* outputs, int frames, int inputChannels, int outputChannels,
+             BlockCallback callback) noexcept;
+
+private:
+    static constexpr int kRates = 4;  // slots for 2x, 4x, 8x, 16x
+
+    struct UpStages
+    {
+        UpStages();
+        void Reset() noexcept;
+        HalfBandUpsampler<12> x2;
+        HalfBandUpsampler<4> x4;
+        HalfBandUpsampler<3> x8;
+        HalfBandUpsampler<2> x16;
+    };
+
+    struct DownStages
+    {
+        DownStages();
+        void Reset() noexcept;
+        HalfBandDownsampler<12> x2;
+        HalfBandDownsampler<4> x4;
+        HalfBandDownsampler<3> x8;
+        HalfBandDownsampler<2> x16;
+    };
+
+    static constexpr int RateOfSlot(int slot) { return 2 << slot; }
+
+    int FramesPerChannel(int blockSize) const noexcept;
+    void Grow(int maxFactor, int frames);
+    void Layout() noexcept;
+    void RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount,
+                  int outputCount, BlockCallback callback) noexcept;
+
+    int factorIndex = 0;
+    int factor = 1;
+    bool blockMode;
+    int inputChannels;
+    int outputChannels;
+    int blockFrames = 0;  // frames per channel the buffers are laid out for
+
+    // Per rate, channel-major: channel c of the r-times buffer starts c x blockFrames x r
+    // samples in. The buffers only grow; rates above the factor keep null pointers.
+    std::array<std::vector<double>, kRates> upBuffers;
+    std::array<std::vector<double>, kRates> downBuffers;
+    std::array<std::vector<double*>, kRates> upPointers;
+    std::array<std::vector<double*>, kRates> downPointers;
+    std::vector<double*> callbackInputs;
+    std::vector<double*> callbackOutputs;
+
+    std::vector<UpStages> upStages;
+    std::vector<DownStages> downStages;
+};
+
+} // namespace brelvo

@@ -1,0 +1,102 @@
+#include "dsp/oversampling/HalfBandDownsampler.h"
+
+#include "dsp/oversampling/HalfBandReference.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+namespace brelvo {
+
+namespace {
+
+using halfband_reference::Noise;
+using halfband_reference::ScalarHalfBand;
+using halfband_reference::Stage;
+using halfband_reference::ToArray;
+
+template <typename T>
+class HalfBandDownsamplerTest : public testing::Test
+{
+protected:
+    static constexpr int N = T::kN;
+    static const std::vector<double>& Coefficients() { return T::Coefficients(); }
+    static HalfBandDownsampler<N> Make() { return HalfBandDownsampler<N>(ToArray<N>(Coefficients())); }
+};
+
+using StageSizes = testing::Types<Stage<12>, Stage<4>, Stage<3>, Stage<2>>;
+TYPED_TEST_SUITE(HalfBandDownsamplerTest, StageSizes);
+
+TYPED_TEST(HalfBandDownsamplerTest, PairedPathsMatchTheScalarSectionOrderBitForBit)
+{
+    const std::vector<double> in = Noise(2000, 11);
+    auto stage = TestFixture::Make();
+    ScalarHalfBand reference(TestFixture::Coefficients());
+
+    // Uneven chunks: the memories must carry over from one call to the next.
+    std::vector<double> out(in.size() / 2);
+    std::size_t done = 0;
+    for (int n : {1, 9, 250, 740})
+    {
+        stage.Process(in.data() + 2 * done, out.data() + done, n);
+        done += n;
+    }
+    const std::vector<double> expected = reference.Down(in);
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], expected[i]) << "sample " << i;
+}
+
+TYPED_TEST(HalfBandDownsamplerTest, LaterSampleOfAPairEntersTheEvenPath)
+{
+    const std::vector<double>& a = TestFixture::Coefficients();
+    double even = 1.0;
+    for (std::size_t k = 0; k < a.size(); k += 2)
+        even *= a[k];
+    double odd = 1.0;
+    for (std::size_t k = 1; k < a.size(); k += 2)
+        odd *= a[k];
+
+    // From zero memories a unit sample leaves each path scaled by its coefficients.
+    const std::array<double, 2> later{0.0, 1.0};
+    const std::array<double, 2> earlier{1.0, 0.0};
+    double out = 0.0;
+    auto first = TestFixture::Make();
+    first.Process(later.data(), &out, 1);
+    EXPECT_DOUBLE_EQ(out, 0.5 * even);
+    auto second = TestFixture::Make();
+    second.Process(earlier.data(), &out, 1);
+    EXPECT_DOUBLE_EQ(out, 0.5 * odd);
+}
+
+TYPED_TEST(HalfBandDownsamplerTest, ConstantSettlesToTheSameConstant)
+{
+    auto stage = TestFixture::Make();
+    const std::vector<double> in(8000, -0.3);
+    std::vector<double> out(in.size() / 2);
+    stage.Process(in.data(), out.data(), static_cast<int>(out.size()));
+    EXPECT_NEAR(out.back(), -0.3, 1e-12) << "unit DC gain in both paths, halved sum";
+}
+
+TYPED_TEST(HalfBandDownsamplerTest, WorksInPlaceAndAfterReset)
+{
+    const std::vector<double> in = Noise(512, 5);
+    auto separate = TestFixture::Make();
+    std::vector<double> expected(256);
+    separate.Process(in.data(), expected.data(), 256);
+
+    auto inPlace = TestFixture::Make();
+    std::vector<double> scratch = Noise(64, 6);
+    inPlace.Process(scratch.data(), scratch.data(), 32);
+    inPlace.Reset();
+    std::vector<double> buffer = in;
+    inPlace.Process(buffer.data(), buffer.data(), 256);
+    buffer.resize(256);
+    EXPECT_EQ(buffer, expected) << "reset restarts from silence; output may overwrite its own input";
+}
+
+} // namespace
+
+} // namespace brelvo

@@ -1,0 +1,113 @@
+#include "dsp/oversampling/HalfBandUpsampler.h"
+
+#include "dsp/oversampling/HalfBandReference.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
+namespace brelvo {
+
+namespace {
+
+using halfband_reference::Noise;
+using halfband_reference::ScalarHalfBand;
+using halfband_reference::Stage;
+using halfband_reference::ToArray;
+
+template <int N>
+std::vector<double> UpInChunks(HalfBandUpsampler<N>& stage, const std::vector<double>& in,
+                               const std::vector<int>& chunks)
+{
+    std::vector<double> out(2 * in.size());
+    std::size_t done = 0;
+    for (int n : chunks)
+    {
+        stage.Process(in.data() + done, out.data() + 2 * done, n);
+        done += n;
+    }
+    return out;
+}
+
+template <typename T>
+class HalfBandUpsamplerTest : public testing::Test
+{
+protected:
+    static constexpr int N = T::kN;
+    static const std::vector<double>& Coefficients() { return T::Coefficients(); }
+};
+
+using StageSizes = testing::Types<Stage<12>, Stage<4>, Stage<3>, Stage<2>>;
+TYPED_TEST_SUITE(HalfBandUpsamplerTest, StageSizes);
+
+TYPED_TEST(HalfBandUpsamplerTest, PairedPathsMatchTheScalarSectionOrderBitForBit)
+{
+    constexpr int N = TestFixture::N;
+    const std::vector<double> in = Noise(1000, 7);
+    HalfBandUpsampler<N> stage(ToArray<N>(TestFixture::Coefficients()));
+    ScalarHalfBand reference(TestFixture::Coefficients());
+
+    // Uneven chunks: the memories must carry over from one call to the next.
+    const std::vector<double> out = UpInChunks(stage, in, {1, 7, 300, 692});
+    const std::vector<double> expected = reference.Up(in);
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], expected[i]) << "sample " << i;
+}
+
+TYPED_TEST(HalfBandUpsamplerTest, ImpulseStartsWithTheFirstSectionOfEachPath)
+{
+    constexpr int N = TestFixture::N;
+    const std::vector<double>& a = TestFixture::Coefficients();
+    HalfBandUpsampler<N> stage(ToArray<N>(a));
+    const std::array<double, 2> in{1.0, 0.0};
+    std::array<double, 4> out{};
+    stage.Process(in.data(), out.data(), 2);
+
+    // From zero memories a unit sample leaves each section scaled by its coefficient.
+    double even = 1.0;
+    for (int k = 0; k < N; k += 2)
+        even *= a[k];
+    double odd = 1.0;
+    for (int k = 1; k < N; k += 2)
+        odd *= a[k];
+    EXPECT_DOUBLE_EQ(out[0], even) << "even path gives the first sample of the pair";
+    EXPECT_DOUBLE_EQ(out[1], odd) << "odd path gives the second sample of the pair";
+    if (N == 2)
+    {
+        // Second input 0: out = a (0 - a) + 1 in the single section of each path.
+        EXPECT_DOUBLE_EQ(out[2], 1.0 - a[0] * a[0]);
+        EXPECT_DOUBLE_EQ(out[3], 1.0 - a[1] * a[1]);
+    }
+}
+
+TYPED_TEST(HalfBandUpsamplerTest, ConstantSettlesToTheSameConstantOnBothPhases)
+{
+    constexpr int N = TestFixture::N;
+    HalfBandUpsampler<N> stage(ToArray<N>(TestFixture::Coefficients()));
+    const std::vector<double> in(4000, 0.7);
+    std::vector<double> out(2 * in.size());
+    stage.Process(in.data(), out.data(), static_cast<int>(in.size()));
+    EXPECT_NEAR(out[out.size() - 2], 0.7, 1e-12) << "every all-pass path has unit gain at DC";
+    EXPECT_NEAR(out[out.size() - 1], 0.7, 1e-12);
+}
+
+TYPED_TEST(HalfBandUpsamplerTest, ResetBehavesAsIfSilencePreceded)
+{
+    constexpr int N = TestFixture::N;
+    HalfBandUpsampler<N> used(ToArray<N>(TestFixture::Coefficients()));
+    HalfBandUpsampler<N> fresh(ToArray<N>(TestFixture::Coefficients()));
+    const std::vector<double> warmUp = Noise(50, 1);
+    std::vector<double> scratch(100);
+    used.Process(warmUp.data(), scratch.data(), 50);
+    used.Reset();
+
+    const std::vector<double> in = Noise(64, 2);
+    EXPECT_EQ(UpInChunks(used, in, {64}), UpInChunks(fresh, in, {64}));
+}
+
+} // namespace
+
+} // namespace brelvo
