@@ -1,6 +1,6 @@
 // Per-block cost of the converter models and the analog stage (512 samples per block).
-#include "dsp/converter/Adc.h"
 #include "dsp/analog/AnalogStage.h"
+#include "dsp/converter/Adc.h"
 #include "dsp/converter/Dac.h"
 #include "dsp/converter/Resampler.h"
 

@@ -63,8 +63,14 @@ void gliding(benchmark::State& state, const ParamSet& params, int paramId, doubl
 const ParamSet shelf{48000, 3000, 6, 0.7, 0, 0, 0, 0};
 const ParamSet butterworth8{48000, 8, 3000, 0, 0, 0, 0, 0};
 
-void BM_RBJHighShelfSteady(benchmark::State& s) { steady<RBJ::Design::HighShelf>(s, shelf); }
-void BM_ButterworthLowPass8Steady(benchmark::State& s) { steady<Butterworth::Design::LowPass<8>>(s, butterworth8); }
+void BM_RBJHighShelfSteady(benchmark::State& s)
+{
+    steady<RBJ::Design::HighShelf>(s, shelf);
+}
+void BM_ButterworthLowPass8Steady(benchmark::State& s)
+{
+    steady<Butterworth::Design::LowPass<8>>(s, butterworth8);
+}
 
 void BM_RBJHighShelfGliding(benchmark::State& s)
 {

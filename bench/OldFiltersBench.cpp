@@ -43,9 +43,18 @@ void butterLowPass(benchmark::State& state, bool sse3)
     DspOld::cpuFeatures.sse3 = saved;
 }
 
-void BM_ButterLowPass6Mono(benchmark::State& state) { butterLowPass<1>(state, false); }
-void BM_ButterLowPass6StereoGeneral(benchmark::State& state) { butterLowPass<2>(state, false); }
-void BM_ButterLowPass6StereoSse3(benchmark::State& state) { butterLowPass<2>(state, true); }
+void BM_ButterLowPass6Mono(benchmark::State& state)
+{
+    butterLowPass<1>(state, false);
+}
+void BM_ButterLowPass6StereoGeneral(benchmark::State& state)
+{
+    butterLowPass<2>(state, false);
+}
+void BM_ButterLowPass6StereoSse3(benchmark::State& state)
+{
+    butterLowPass<2>(state, true);
+}
 
 void BM_LowShelfMono(benchmark::State& state)
 {

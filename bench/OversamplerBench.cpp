@@ -27,15 +27,13 @@ void RoundTrip(benchmark::State& state)
     chain.Prepare(kBlock);
 
     std::vector<double> left(kBlock), right(kBlock);
-    for (int i = 0; i < kBlock; ++i)
-    {
+    for (int i = 0; i < kBlock; ++i) {
         left[i] = 0.5 * std::sin(0.05 * i);
         right[i] = 0.5 * std::cos(0.03 * i);
     }
     double* channels[] = {left.data(), right.data()};
 
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         chain.Run(channels, channels, kBlock, kChannels, kChannels, {&Identity, nullptr});
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());

@@ -28,8 +28,7 @@ template <typename Lane>
 class Noise {
 public:
     // Audio thread. Adds level-scaled noise to n samples; n <= 0 consumes nothing.
-    void AddTo(double* x, int n, double level) noexcept
-        requires std::same_as<Lane, double>
+    void AddTo(double* x, int n, double level) noexcept requires std::same_as<Lane, double>
     {
         const double d = Factor(level);
         // A local copy keeps the words in registers while the block is written.
@@ -41,8 +40,7 @@ public:
 
     // Audio thread, for loops that add the noise sample by sample: the factor for a
     // level, once per block, then one Add per sample.
-    double Factor(double level) const noexcept
-        requires std::same_as<Lane, double>
+    double Factor(double level) const noexcept requires std::same_as<Lane, double>
     {
         return static_cast<double>(scale) * level;
     }
@@ -92,7 +90,10 @@ private:
         else
             return _mm_cvtepi32_pd(reinterpret_cast<__m128i>(w));
     }
-    static Word AllWords(std::uint32_t w) noexcept { return GatherWords([w](int) { return w; }); }
+    static Word AllWords(std::uint32_t w) noexcept
+    {
+        return GatherWords([w](int) { return w; });
+    }
     template <typename Part>
     static Word GatherWords(Part part) noexcept
     {

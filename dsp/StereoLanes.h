@@ -20,10 +20,22 @@ inline constexpr int kLaneCount = 1;
 template <>
 inline constexpr int kLaneCount<StereoLanes> = 2;
 
-inline StereoLanes Lanes(double left, double right) noexcept { return _mm_set_pd(right, left); }
-inline StereoLanes BothLanes(double v) noexcept { return _mm_set1_pd(v); }
-inline double LeftLane(StereoLanes v) noexcept { return _mm_cvtsd_f64(v); }
-inline double RightLane(StereoLanes v) noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+inline StereoLanes Lanes(double left, double right) noexcept
+{
+    return _mm_set_pd(right, left);
+}
+inline StereoLanes BothLanes(double v) noexcept
+{
+    return _mm_set1_pd(v);
+}
+inline double LeftLane(StereoLanes v) noexcept
+{
+    return _mm_cvtsd_f64(v);
+}
+inline double RightLane(StereoLanes v) noexcept
+{
+    return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+}
 
 // v in every lane.
 template <typename Lane>
@@ -56,18 +68,42 @@ inline void ScatterLanes(StereoLanes v, Store store) noexcept
     store(1, RightLane(v));
 }
 
-inline double LaneAbs(double v) noexcept { return std::abs(v); }
-inline StereoLanes LaneAbs(StereoLanes v) noexcept { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
+inline double LaneAbs(double v) noexcept
+{
+    return std::abs(v);
+}
+inline StereoLanes LaneAbs(StereoLanes v) noexcept
+{
+    return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+}
 
 // std::max(peak, v) per lane: a NaN in v leaves the peak.
-inline double LaneMax(double peak, double v) noexcept { return std::max(peak, v); }
-inline StereoLanes LaneMax(StereoLanes peak, StereoLanes v) noexcept { return _mm_max_pd(v, peak); }
+inline double LaneMax(double peak, double v) noexcept
+{
+    return std::max(peak, v);
+}
+inline StereoLanes LaneMax(StereoLanes peak, StereoLanes v) noexcept
+{
+    return _mm_max_pd(v, peak);
+}
 
 // Per-lane comparisons: a mask for LaneSelectElse (false in a lane where either is NaN).
-inline bool LaneAbove(double v, double limit) noexcept { return v > limit; }
-inline StereoLanes LaneAbove(StereoLanes v, StereoLanes limit) noexcept { return _mm_cmpgt_pd(v, limit); }
-inline bool LaneBelow(double v, double limit) noexcept { return v < limit; }
-inline StereoLanes LaneBelow(StereoLanes v, StereoLanes limit) noexcept { return _mm_cmplt_pd(v, limit); }
+inline bool LaneAbove(double v, double limit) noexcept
+{
+    return v > limit;
+}
+inline StereoLanes LaneAbove(StereoLanes v, StereoLanes limit) noexcept
+{
+    return _mm_cmpgt_pd(v, limit);
+}
+inline bool LaneBelow(double v, double limit) noexcept
+{
+    return v < limit;
+}
+inline StereoLanes LaneBelow(StereoLanes v, StereoLanes limit) noexcept
+{
+    return _mm_cmplt_pd(v, limit);
+}
 
 // Per lane: where mask is set, a; else otherwise(). One channel calls otherwise() only when
 // it needs it (a branch beats a costly value thrown away); the pair computes it for both

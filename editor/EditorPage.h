@@ -6,7 +6,7 @@
 // editor/page by editor/build.mjs at build time, so the plug-in always carries the current page.
 namespace EditorPage {
 
-extern const char kBase64[];          // zero-terminated, kBase64Length characters before the zero
+extern const char kBase64[]; // zero-terminated, kBase64Length characters before the zero
 extern const std::size_t kBase64Length;
 
-}  // namespace EditorPage
+} // namespace EditorPage

@@ -58,16 +58,14 @@ void HighShelfBase::setup(int order, double sampleRate, double cutoffFrequency, 
 void BandPassBase::setup(int order, double sampleRate, double centerFrequency, double widthFrequency) noexcept
 {
     m_analogPrototype.design(limitOrder(order, m_analogPrototype.getMaxPoles()));
-    BandPassTransform(centerFrequency / sampleRate, widthFrequency / sampleRate, m_digitalLayout,
-                      m_analogPrototype);
+    BandPassTransform(centerFrequency / sampleRate, widthFrequency / sampleRate, m_digitalLayout, m_analogPrototype);
     setLayout(m_digitalLayout);
 }
 
 void BandStopBase::setup(int order, double sampleRate, double centerFrequency, double widthFrequency) noexcept
 {
     m_analogPrototype.design(limitOrder(order, m_analogPrototype.getMaxPoles()));
-    BandStopTransform(centerFrequency / sampleRate, widthFrequency / sampleRate, m_digitalLayout,
-                      m_analogPrototype);
+    BandStopTransform(centerFrequency / sampleRate, widthFrequency / sampleRate, m_digitalLayout, m_analogPrototype);
     setLayout(m_digitalLayout);
 }
 
@@ -75,8 +73,7 @@ void BandShelfBase::setup(int order, double sampleRate, double centerFrequency, 
                           double gainDb) noexcept
 {
     m_analogPrototype.design(limitOrder(order, m_analogPrototype.getMaxPoles()), gainDb);
-    BandPassTransform(centerFrequency / sampleRate, widthFrequency / sampleRate, m_digitalLayout,
-                      m_analogPrototype);
+    BandPassTransform(centerFrequency / sampleRate, widthFrequency / sampleRate, m_digitalLayout, m_analogPrototype);
     // Normalised at the end of the spectrum farther from the band.
     m_digitalLayout.setNormalization(centerFrequency / sampleRate < 0.25 ? pi : 0.0, 1);
     setLayout(m_digitalLayout);

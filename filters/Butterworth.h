@@ -69,8 +69,7 @@ public:
 
 class BandShelfBase : public PrototypeFilterBase<AnalogLowShelfPrototype> {
 public:
-    void setup(int order, double sampleRate, double centerFrequency, double widthFrequency,
-               double gainDb) noexcept;
+    void setup(int order, double sampleRate, double centerFrequency, double widthFrequency, double gainDb) noexcept;
 };
 
 // A set-up base with its storage: MaxOrder analog poles, DigitalPolesPerOrder times as many digital.

@@ -63,10 +63,7 @@ public:
     static constexpr int kNumParams = 4;
     static const char* getName() noexcept { return "Butterworth Low Shelf"; }
     static ParamInfo getParamInfo(int index) { return shelfParamInfo(index, MaxOrder); }
-    void setParams(const ParamSet& p) noexcept
-    {
-        this->setup(orderFromParam(p[1], MaxOrder), p[0], p[2], p[3]);
-    }
+    void setParams(const ParamSet& p) noexcept { this->setup(orderFromParam(p[1], MaxOrder), p[0], p[2], p[3]); }
 };
 
 template <int MaxOrder>
@@ -76,10 +73,7 @@ public:
     static constexpr int kNumParams = 4;
     static const char* getName() noexcept { return "Butterworth High Shelf"; }
     static ParamInfo getParamInfo(int index) { return shelfParamInfo(index, MaxOrder); }
-    void setParams(const ParamSet& p) noexcept
-    {
-        this->setup(orderFromParam(p[1], MaxOrder), p[0], p[2], p[3]);
-    }
+    void setParams(const ParamSet& p) noexcept { this->setup(orderFromParam(p[1], MaxOrder), p[0], p[2], p[3]); }
 };
 
 } // namespace Dsp::Butterworth::Design

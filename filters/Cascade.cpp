@@ -25,8 +25,7 @@ complex_t Cascade::getResponse(double normalizedFrequency) const noexcept
         denominator *= 1.0 + stage.getA1() * z1 + stage.getA2() * z2;
     }
 
-    if (!std::isfinite(denominator.real()) || !std::isfinite(denominator.imag())
-        || denominator == complex_t(0, 0)) {
+    if (!std::isfinite(denominator.real()) || !std::isfinite(denominator.imag()) || denominator == complex_t(0, 0)) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         return complex_t(nan, nan);
     }

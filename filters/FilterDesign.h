@@ -52,16 +52,10 @@ public:
     }
 
     // Audio thread.
-    void filterBlock(int numSamples, float* const* channels) noexcept override
-    {
-        runMain(0, numSamples, channels);
-    }
+    void filterBlock(int numSamples, float* const* channels) noexcept override { runMain(0, numSamples, channels); }
 
     // Audio thread.
-    void filterBlock(int numSamples, double* const* channels) noexcept override
-    {
-        runMain(0, numSamples, channels);
-    }
+    void filterBlock(int numSamples, double* const* channels) noexcept override { runMain(0, numSamples, channels); }
 
 protected:
     using ChannelStateType = ChannelState<StateType, DesignClass::kMaxStages>;

@@ -119,14 +119,12 @@ ParamInfo sampleRateParam() noexcept
 
 ParamInfo cutoffFrequencyParam() noexcept
 {
-    return {ParamId::Frequency, "Fc", "Cutoff Frequency", 10, 22040, 2000,
-            &log15ToControl, &log15ToNative, &hertzText};
+    return {ParamId::Frequency, "Fc", "Cutoff Frequency", 10, 22040, 2000, &log15ToControl, &log15ToNative, &hertzText};
 }
 
 ParamInfo centerFrequencyParam() noexcept
 {
-    return {ParamId::Frequency, "Fc", "Center Frequency", 10, 22040, 2000,
-            &log15ToControl, &log15ToNative, &hertzText};
+    return {ParamId::Frequency, "Fc", "Center Frequency", 10, 22040, 2000, &log15ToControl, &log15ToNative, &hertzText};
 }
 
 ParamInfo qParam() noexcept
@@ -136,14 +134,13 @@ ParamInfo qParam() noexcept
 
 ParamInfo bandwidthOctavesParam() noexcept
 {
-    return {ParamId::BandwidthOctaves, "BW", "Bandwidth (Octaves)", -4, 4, 1.0,
-            &octaveToControl, &octaveToNative, &fixed3Text};
+    return {ParamId::BandwidthOctaves, "BW",       "Bandwidth (Octaves)", -4, 4, 1.0, &octaveToControl,
+            &octaveToNative,           &fixed3Text};
 }
 
 ParamInfo bandwidthHzParam() noexcept
 {
-    return {ParamId::BandwidthHz, "BW", "Bandwidth (Hz)", 10, 22040, 500,
-            &log15ToControl, &log15ToNative, &hertzText};
+    return {ParamId::BandwidthHz, "BW", "Bandwidth (Hz)", 10, 22040, 500, &log15ToControl, &log15ToNative, &hertzText};
 }
 
 ParamInfo gainParam() noexcept
@@ -158,7 +155,7 @@ ParamInfo shelfSlopeParam() noexcept
 
 ParamInfo orderParam(int maxOrder) noexcept
 {
-    return {ParamId::Order, "Order", "Order", 1, static_cast<double>(maxOrder), 1,
+    return {ParamId::Order,   "Order",          "Order",   1, static_cast<double>(maxOrder), 1,
             &linearToControl, &roundedToNative, &wholeText};
 }
 

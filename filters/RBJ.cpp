@@ -73,13 +73,34 @@ void SkirtBandPass::setup(double sampleRate, double centerFrequency, double band
 
 namespace Design {
 
-ParamInfo LowPass::getParamInfo(int index) { return passParamInfo(index); }
-ParamInfo HighPass::getParamInfo(int index) { return passParamInfo(index); }
-ParamInfo AllPass::getParamInfo(int index) { return passParamInfo(index); }
-ParamInfo BandPass2::getParamInfo(int index) { return bandParamInfo(index); }
-ParamInfo BandStop::getParamInfo(int index) { return bandParamInfo(index); }
-ParamInfo LowShelf::getParamInfo(int index) { return shelfParamInfo(index); }
-ParamInfo HighShelf::getParamInfo(int index) { return shelfParamInfo(index); }
+ParamInfo LowPass::getParamInfo(int index)
+{
+    return passParamInfo(index);
+}
+ParamInfo HighPass::getParamInfo(int index)
+{
+    return passParamInfo(index);
+}
+ParamInfo AllPass::getParamInfo(int index)
+{
+    return passParamInfo(index);
+}
+ParamInfo BandPass2::getParamInfo(int index)
+{
+    return bandParamInfo(index);
+}
+ParamInfo BandStop::getParamInfo(int index)
+{
+    return bandParamInfo(index);
+}
+ParamInfo LowShelf::getParamInfo(int index)
+{
+    return shelfParamInfo(index);
+}
+ParamInfo HighShelf::getParamInfo(int index)
+{
+    return shelfParamInfo(index);
+}
 
 ParamInfo BandShelf::getParamInfo(int index)
 {

@@ -45,16 +45,10 @@ public:
     }
 
     // Audio thread.
-    void filterBlock(int numSamples, float* const* channels) noexcept override
-    {
-        process(numSamples, channels);
-    }
+    void filterBlock(int numSamples, float* const* channels) noexcept override { process(numSamples, channels); }
 
     // Audio thread.
-    void filterBlock(int numSamples, double* const* channels) noexcept override
-    {
-        process(numSamples, channels);
-    }
+    void filterBlock(int numSamples, double* const* channels) noexcept override { process(numSamples, channels); }
 
 protected:
     // The first application sets the design up without a glide; every later one starts a
@@ -89,10 +83,7 @@ private:
     static bool same(double a, double b) noexcept { return a == b || (a != a && b != b); }
 
     // A change of position 1 is waiting for the running fade to end.
-    bool waiting() const noexcept
-    {
-        return m_samplesLeft >= 0 && !same(m_liveJump, this->getParams()[kJumpingParam]);
-    }
+    bool waiting() const noexcept { return m_samplesLeft >= 0 && !same(m_liveJump, this->getParams()[kJumpingParam]); }
 
     template <class Sample>
     void process(int numSamples, Sample* const* channels) noexcept
@@ -190,10 +181,7 @@ private:
     }
 
     // Share of the live filter in the current sample, reaching 1 on the fade's last sample.
-    double fadeWeight() const noexcept
-    {
-        return static_cast<double>(m_fadeLength - m_fadeLeft + 1) / m_fadeLength;
-    }
+    double fadeWeight() const noexcept { return static_cast<double>(m_fadeLength - m_fadeLeft + 1) / m_fadeLength; }
 
     static constexpr double kMaxFade = 1 << 20;
 

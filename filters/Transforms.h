@@ -31,8 +31,7 @@ private:
 // Each analog root becomes two digital roots around the centre; doubles the pole count.
 class BandPassTransform {
 public:
-    BandPassTransform(double normalizedCenter, double normalizedWidth, Layout& digital,
-                      const Layout& analog) noexcept;
+    BandPassTransform(double normalizedCenter, double normalizedWidth, Layout& digital, const Layout& analog) noexcept;
     ComplexPair transform(complex_t s) const noexcept;
 
 private:
@@ -44,8 +43,7 @@ private:
 // Each analog root becomes two digital roots outside the band; doubles the pole count.
 class BandStopTransform {
 public:
-    BandStopTransform(double normalizedCenter, double normalizedWidth, Layout& digital,
-                      const Layout& analog) noexcept;
+    BandStopTransform(double normalizedCenter, double normalizedWidth, Layout& digital, const Layout& analog) noexcept;
     ComplexPair transform(complex_t s) const noexcept;
 
 private:

@@ -34,16 +34,9 @@ struct ComplexPair {
     ComplexPair() = default;
 
     // A single root must be real; it becomes `first`.
-    explicit ComplexPair(const complex_t& c1) noexcept
-        : first(c1)
-    {
-    }
+    explicit ComplexPair(const complex_t& c1) noexcept : first(c1) {}
 
-    ComplexPair(const complex_t& c1, const complex_t& c2) noexcept
-        : first(c1)
-        , second(c2)
-    {
-    }
+    ComplexPair(const complex_t& c1, const complex_t& c2) noexcept : first(c1), second(c2) {}
 
     bool isReal() const noexcept { return first.imag() == 0 && second.imag() == 0; }
 
@@ -65,16 +58,9 @@ struct PoleZeroEntry {
 
     PoleZeroEntry() = default;
 
-    PoleZeroEntry(const ComplexPair& p, const ComplexPair& z) noexcept
-        : poles(p)
-        , zeros(z)
-    {
-    }
+    PoleZeroEntry(const ComplexPair& p, const ComplexPair& z) noexcept : poles(p), zeros(z) {}
 
-    bool isSinglePole() const noexcept
-    {
-        return poles.second == complex_t(0, 0) && zeros.second == complex_t(0, 0);
-    }
+    bool isSinglePole() const noexcept { return poles.second == complex_t(0, 0) && zeros.second == complex_t(0, 0); }
 };
 
 } // namespace Dsp

@@ -11,4 +11,4 @@ namespace brelvo {
 // Empty when no absolute base folder is known. Any thread.
 std::string AppDataFolder(std::string_view pluginName);
 
-}  // namespace brelvo
+} // namespace brelvo

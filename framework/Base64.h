@@ -17,4 +17,4 @@ std::string Base64Encode(std::string_view text);
 // anywhere but the end, or a length that cannot come from encoding gives nothing.
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text);
 
-}  // namespace brelvo
+} // namespace brelvo

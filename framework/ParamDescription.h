@@ -26,4 +26,4 @@ std::string ParamDescriptionJson(const Param& param, int index);
 // The script call "SCMFD(ctrlTag, msgTag, size, \"base64\")" carrying `bytes`.
 std::string ControlMsgScript(int controlTag, int msgTag, std::span<const std::uint8_t> bytes);
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -17,7 +17,7 @@ bool SaveChunk(PluginBase& plugin, std::uint32_t chunkId, ByteChunk& out);
 // Reads the chunk (its result is not looked at), then tells the host every normalised value and
 // sends every value to the page. False only for a chunk identifier other than the plug-in code.
 bool RestoreChunk(PluginBase& plugin, std::uint32_t chunkId, std::span<const std::uint8_t> data);
-}  // namespace aax
+} // namespace aax
 
 namespace vst3 {
 // The chunk, then the bypass state as a 32-bit little-endian 0 or 1.
@@ -25,7 +25,7 @@ void SaveState(PluginBase& plugin, bool bypass, ByteChunk& out);
 // Reads the chunk at 0, then the bypass value where the chunk ends. When that value is there, sends
 // every value to the page and returns the bypass state; otherwise returns nothing.
 std::optional<bool> RestoreState(PluginBase& plugin, std::span<const std::uint8_t> data);
-}  // namespace vst3
+} // namespace vst3
 
 namespace vst2 {
 // "tffp" (74 66 66 70), the framework version 65536 (32-bit little-endian), then the chunk.
@@ -40,6 +40,6 @@ void SaveChunk(PluginBase& plugin, ByteChunk& out);
 bool RestoreChunk(PluginBase& plugin, std::span<const std::uint8_t> data);
 // Where a VST2 chunk's plug-in state starts: 8 behind the header, else 0; -1 when too short for it.
 int ChunkStart(std::span<const std::uint8_t> data);
-}  // namespace vst2
+} // namespace vst2
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -1,8 +1,8 @@
 #pragma once
 // One channel of the plug-in's chain: analog input stage, A/D model, D/A model, analog output stage.
 
-#include "dsp/converter/Adc.h"
 #include "dsp/analog/AnalogStage.h"
+#include "dsp/converter/Adc.h"
 #include "dsp/converter/Dac.h"
 
 namespace brelvo {
@@ -15,53 +15,53 @@ namespace brelvo {
 // up for a processing rate, Reset forgets what it heard, Process runs a block in place. Settings
 // that follow the parameters are the parameter bindings' job; they write the objects directly.
 class ChannelStrip {
- public:
-  // The converters on or off for one block; the chain takes them once per block.
-  struct Converters {
-    bool adcOn = true;
-    bool dacOn = true;
-  };
+public:
+    // The converters on or off for one block; the chain takes them once per block.
+    struct Converters {
+        bool adcOn = true;
+        bool dacOn = true;
+    };
 
-  // Owner's thread: the start settings at the framework's rate (whole Hz): saturator stages with no
-  // colour, the plug-in's hiss level, not bypassed; both converters at 16 bits with -90 dB of noise;
-  // the A/D model resampling to 44100 Hz with cubic interpolation. The D/A model's rate waits for
-  // the first Prepare.
-  explicit ChannelStrip(int rate) noexcept;
-  ChannelStrip(const ChannelStrip&) = delete;
-  ChannelStrip& operator=(const ChannelStrip&) = delete;
+    // Owner's thread: the start settings at the framework's rate (whole Hz): saturator stages with no
+    // colour, the plug-in's hiss level, not bypassed; both converters at 16 bits with -90 dB of noise;
+    // the A/D model resampling to 44100 Hz with cubic interpolation. The D/A model's rate waits for
+    // the first Prepare.
+    explicit ChannelStrip(int rate) noexcept;
+    ChannelStrip(const ChannelStrip&) = delete;
+    ChannelStrip& operator=(const ChannelStrip&) = delete;
 
-  // Set-up, not while a block runs: both stages' filters designed for the processing rate (which
-  // clears them), the D/A model's fades at that rate.
-  void Prepare(int processingRate) noexcept;
-  // Set-up, not while a block runs, after the A/D model's rates are set: the A/D model's filter and
-  // resampler forget what they heard (the stages forgot theirs in Prepare).
-  void Reset() noexcept;
+    // Set-up, not while a block runs: both stages' filters designed for the processing rate (which
+    // clears them), the D/A model's fades at that rate.
+    void Prepare(int processingRate) noexcept;
+    // Set-up, not while a block runs, after the A/D model's rates are set: the A/D model's filter and
+    // resampler forget what they heard (the stages forgot theirs in Prepare).
+    void Reset() noexcept;
 
-  // Audio thread: n samples of this channel, in place.
-  void Process(double* x, int n, Converters on) noexcept;
-  // Audio thread: a stereo pair, bit for bit left.Process(l, n, on) then right.Process(r, n, on);
-  // the stages and the anti-alias filters of the two run side by side unless the blocks overlap.
-  static void ProcessPair(ChannelStrip& left, ChannelStrip& right, double* l, double* r, int n,
-                          Converters on) noexcept;
+    // Audio thread: n samples of this channel, in place.
+    void Process(double* x, int n, Converters on) noexcept;
+    // Audio thread: a stereo pair, bit for bit left.Process(l, n, on) then right.Process(r, n, on);
+    // the stages and the anti-alias filters of the two run side by side unless the blocks overlap.
+    static void ProcessPair(ChannelStrip& left, ChannelStrip& right, double* l, double* r, int n,
+                            Converters on) noexcept;
 
-  // Settings on any thread, re-designs as each object allows (see their classes).
-  AnalogStage& InputStage() noexcept { return input; }
-  AnalogStage& OutputStage() noexcept { return output; }
-  adc& Adc() noexcept { return adcModel; }
-  dac& Dac() noexcept { return dacModel; }
-  const AnalogStage& InputStage() const noexcept { return input; }
-  const AnalogStage& OutputStage() const noexcept { return output; }
-  const adc& Adc() const noexcept { return adcModel; }
-  const dac& Dac() const noexcept { return dacModel; }
+    // Settings on any thread, re-designs as each object allows (see their classes).
+    AnalogStage& InputStage() noexcept { return input; }
+    AnalogStage& OutputStage() noexcept { return output; }
+    adc& Adc() noexcept { return adcModel; }
+    dac& Dac() noexcept { return dacModel; }
+    const AnalogStage& InputStage() const noexcept { return input; }
+    const AnalogStage& OutputStage() const noexcept { return output; }
+    const adc& Adc() const noexcept { return adcModel; }
+    const dac& Dac() const noexcept { return dacModel; }
 
-  // The level the stages get as hiss: -108 dB (the stage's own start value differs).
-  static constexpr double kHissLevel = 3.981071705535956e-06;
+    // The level the stages get as hiss: -108 dB (the stage's own start value differs).
+    static constexpr double kHissLevel = 3.981071705535956e-06;
 
- private:
-  AnalogStage input;
-  AnalogStage output;
-  adc adcModel;
-  dac dacModel;
+private:
+    AnalogStage input;
+    AnalogStage output;
+    adc adcModel;
+    dac dacModel;
 };
 
-}  // namespace brelvo
+} // namespace brelvo

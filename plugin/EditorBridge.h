@@ -25,4 +25,4 @@ std::string BuildDate();
 // The information record the About box is filled from: compact JSON, keys in byte order.
 std::string PlugInfoJson();
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -13,7 +13,7 @@ inline constexpr std::string_view kPluginName = "BrelvoZilk";
 inline constexpr std::string_view kProductName = "BrelvoZilk";
 inline constexpr std::string_view kMakerName = "Brelvo";
 inline constexpr std::string_view kVersionString = "1.0.3";
-inline constexpr int kVersion = 1 * 65536 + 0 * 256 + 3;  // 65539
+inline constexpr int kVersion = 1 * 65536 + 0 * 256 + 3; // 65539
 inline constexpr std::uint32_t kPluginCode = PackFourCC("2fnl");
 inline constexpr std::uint32_t kMakerCode = PackFourCC("Brvo");
 inline constexpr std::string_view kChannelIO = "1-1 2-2";
@@ -40,4 +40,4 @@ inline constexpr std::string_view kMacBundleId = "com.Brelvo.vst3.BrelvoZilk";
 // The configuration record the instance hands its framework base.
 PluginConfig MakeConfig();
 
-}  // namespace brelvo
+} // namespace brelvo

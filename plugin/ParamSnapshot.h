@@ -9,14 +9,17 @@
 namespace brelvo {
 
 class ParamSnapshot {
- public:
-  // Any thread; entries are independent of each other.
-  double Load(int index) const noexcept { return values[index].load(std::memory_order_relaxed); }
-  // Thread of the change.
-  double Exchange(int index, double value) noexcept { return values[index].exchange(value, std::memory_order_relaxed); }
+public:
+    // Any thread; entries are independent of each other.
+    double Load(int index) const noexcept { return values[index].load(std::memory_order_relaxed); }
+    // Thread of the change.
+    double Exchange(int index, double value) noexcept
+    {
+        return values[index].exchange(value, std::memory_order_relaxed);
+    }
 
- private:
-  std::array<std::atomic<double>, kNumParams> values{};  // the instance fills in the defaults
+private:
+    std::array<std::atomic<double>, kNumParams> values{}; // the instance fills in the defaults
 };
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -12,35 +12,37 @@
 namespace brelvo {
 
 class ScopedFlushDenormals {
- public:
-  ScopedFlushDenormals() noexcept {
+public:
+    ScopedFlushDenormals() noexcept
+    {
 #if defined(BRELVO_FLUSH_SSE)
-    saved = _mm_getcsr();
-    _mm_setcsr(saved | 0x8040u);  // flush-to-zero (bit 15) and denormals-are-zero (bit 6)
+        saved = _mm_getcsr();
+        _mm_setcsr(saved | 0x8040u); // flush-to-zero (bit 15) and denormals-are-zero (bit 6)
 #elif defined(BRELVO_FLUSH_AARCH64)
-    __asm__ __volatile__("mrs %0, fpcr" : "=r"(saved));
-    const unsigned long flushed = saved | (1ul << 24);  // FZ
-    __asm__ __volatile__("msr fpcr, %0" : : "r"(flushed));
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(saved));
+        const unsigned long flushed = saved | (1ul << 24); // FZ
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(flushed));
 #endif
-  }
+    }
 
-  ~ScopedFlushDenormals() {
+    ~ScopedFlushDenormals()
+    {
 #if defined(BRELVO_FLUSH_SSE)
-    _mm_setcsr(saved);
+        _mm_setcsr(saved);
 #elif defined(BRELVO_FLUSH_AARCH64)
-    __asm__ __volatile__("msr fpcr, %0" : : "r"(saved));
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(saved));
 #endif
-  }
+    }
 
-  ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-  ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
 
- private:
+private:
 #if defined(BRELVO_FLUSH_SSE)
-  unsigned saved = 0;
+    unsigned saved = 0;
 #elif defined(BRELVO_FLUSH_AARCH64)
-  unsigned long saved = 0;
+    unsigned long saved = 0;
 #endif
 };
 
-}  // namespace brelvo
+} // namespace brelvo

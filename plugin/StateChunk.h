@@ -17,8 +17,8 @@ std::string MakeStateText(const PluginBase& plugin);
 
 // Where a chunk's text lies in a buffer.
 struct StateTextSpan {
-  int end = -1;           // position after the chunk, or -1 when the buffer has no room for the length
-  std::string_view text;  // empty for a length of 0 or less or one that runs past the end; cut at a zero byte
+    int end = -1;          // position after the chunk, or -1 when the buffer has no room for the length
+    std::string_view text; // empty for a length of 0 or less or one that runs past the end; cut at a zero byte
 };
 StateTextSpan LocateStateText(const ByteChunk& buffer, int pos);
 
@@ -32,4 +32,4 @@ using StateValues = std::vector<std::optional<double>>;
 std::optional<StateValues> ParseStateText(std::string_view text, const PluginBase& plugin,
                                           std::string* error = nullptr);
 
-}  // namespace brelvo
+} // namespace brelvo

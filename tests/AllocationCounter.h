@@ -48,8 +48,7 @@ inline void* AllocateOrNull(std::size_t size) noexcept
 
 // Counts the allocations made on the calling thread while it runs: from construction on,
 // except between Pause and Resume.
-class AllocationCounter
-{
+class AllocationCounter {
 public:
     AllocationCounter() noexcept : start(allocation_detail::calls) {}
 
@@ -76,8 +75,7 @@ private:
 };
 
 // Makes every allocation on the calling thread throw std::bad_alloc while it is alive.
-class OutOfMemory
-{
+class OutOfMemory {
 public:
     OutOfMemory() noexcept { allocation_detail::failing = true; }
     ~OutOfMemory() { allocation_detail::failing = false; }
@@ -90,8 +88,14 @@ public:
 // The replacements pair malloc with free; GCC cannot see that once they are inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) { return brelvo::test::allocation_detail::Allocate(size); }
-void* operator new[](std::size_t size) { return brelvo::test::allocation_detail::Allocate(size); }
+void* operator new(std::size_t size)
+{
+    return brelvo::test::allocation_detail::Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return brelvo::test::allocation_detail::Allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     return brelvo::test::allocation_detail::AllocateOrNull(size);
@@ -108,12 +112,36 @@ void* operator new[](std::size_t size, std::align_val_t align)
 {
     return brelvo::test::allocation_detail::AllocateAligned(size, align);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop

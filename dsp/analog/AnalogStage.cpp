@@ -1,7 +1,7 @@
 #include "dsp/analog/AnalogStage.h"
 
-#include "dsp/analog/Saturator.h"
 #include "dsp/StereoLanes.h"
+#include "dsp/analog/Saturator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,10 +240,10 @@ template <typename Lane>
 AnalogStage::PassFunction AnalogStage::PassFor(int index) noexcept
 {
     // Bypass, hiss and tone filter stay as they are for the whole block.
-    static constexpr PassFunction passes[8] = {
-        &Pass<Lane, false, false, false>, &Pass<Lane, false, false, true>, &Pass<Lane, false, true, false>,
-        &Pass<Lane, false, true, true>,   &Pass<Lane, true, false, false>, &Pass<Lane, true, false, true>,
-        &Pass<Lane, true, true, false>,   &Pass<Lane, true, true, true>};
+    static constexpr PassFunction passes[8] = {&Pass<Lane, false, false, false>, &Pass<Lane, false, false, true>,
+                                               &Pass<Lane, false, true, false>,  &Pass<Lane, false, true, true>,
+                                               &Pass<Lane, true, false, false>,  &Pass<Lane, true, false, true>,
+                                               &Pass<Lane, true, true, false>,   &Pass<Lane, true, true, true>};
     return passes[index];
 }
 

@@ -22,8 +22,7 @@ template <typename Lane>
 class OnePole {
 public:
     // Set-up (not while a block runs): high-pass with its pole at a, state cleared.
-    void SetHighPass(double a) noexcept
-        requires std::same_as<Lane, double>
+    void SetHighPass(double a) noexcept requires std::same_as<Lane, double>
     {
         b0 = 0.5 * (1.0 + a);
         b1 = -0.5 * (1.0 + a);
@@ -32,8 +31,7 @@ public:
     }
 
     // Set-up (not while a block runs): low-pass with its pole at d, state cleared.
-    void SetLowPass(double d) noexcept
-        requires std::same_as<Lane, double>
+    void SetLowPass(double d) noexcept requires std::same_as<Lane, double>
     {
         b0 = 1.0 - d;
         b1 = 0.0;
@@ -53,8 +51,7 @@ public:
     }
 
     // Audio thread.
-    void Process(double* x, int n) noexcept
-        requires std::same_as<Lane, double>
+    void Process(double* x, int n) noexcept requires std::same_as<Lane, double>
     {
         // A local copy keeps the state in registers: stores to x could otherwise alias
         // the members and force a store and reload in the feedback path every sample.

@@ -7,7 +7,10 @@
 
 namespace brelvo {
 
-ShelvedClipper::ShelvedClipper() noexcept { SetSampleRate(sampleRate); }
+ShelvedClipper::ShelvedClipper() noexcept
+{
+    SetSampleRate(sampleRate);
+}
 
 void ShelvedClipper::SetSampleRate(int rate) noexcept
 {

@@ -22,10 +22,10 @@ public:
 
 private:
     int sampleRate = 44100;
-    DspOld::BiquadLowShelf<1> boostLow;  // +10 dB at 120 Hz
-    DspOld::BiquadLowShelf<1> boostMid;  // +6 dB at 850 Hz
-    DspOld::BiquadLowShelf<1> cutLow;    // -10 dB at 120 Hz
-    DspOld::BiquadLowShelf<1> cutMid;    // -6 dB at 850 Hz
+    DspOld::BiquadLowShelf<1> boostLow; // +10 dB at 120 Hz
+    DspOld::BiquadLowShelf<1> boostMid; // +6 dB at 850 Hz
+    DspOld::BiquadLowShelf<1> cutLow;   // -10 dB at 120 Hz
+    DspOld::BiquadLowShelf<1> cutMid;   // -6 dB at 850 Hz
 };
 
 } // namespace brelvo

@@ -2,8 +2,7 @@
 
 namespace brelvo {
 
-TubeModel::TubeModel() noexcept
-    : table(&TriodeTable())
+TubeModel::TubeModel() noexcept : table(&TriodeTable())
 {
     Setup();
 }

@@ -136,8 +136,8 @@ double FilterBand::GetGain() const noexcept
 double FilterBand::GetSlope() const noexcept
 {
     const Dsp::Filter& d = Design(MainSet, GetType(), 0);
-    for (int id : {Dsp::ParamId::Q, Dsp::ParamId::BandwidthOctaves, Dsp::ParamId::BandwidthHz,
-                   Dsp::ParamId::ShelfSlope}) {
+    for (int id :
+         {Dsp::ParamId::Q, Dsp::ParamId::BandwidthOctaves, Dsp::ParamId::BandwidthHz, Dsp::ParamId::ShelfSlope}) {
         if (d.indexOfParamId(id) >= 0)
             return slope.load(std::memory_order_relaxed);
     }

@@ -112,8 +112,8 @@ void FilterBand::ApplyEnvelopeTime() noexcept
 {
     const double ms = envelopeTime.load(std::memory_order_relaxed);
     for (int c = 0; c < GetChannels(); ++c) {
-        for (EnvelopeFollower* f : {&inputFollowers[static_cast<std::size_t>(c)],
-                                    &differenceFollowers[static_cast<std::size_t>(c)]}) {
+        for (EnvelopeFollower* f :
+             {&inputFollowers[static_cast<std::size_t>(c)], &differenceFollowers[static_cast<std::size_t>(c)]}) {
             f->riseCoefficient = SixtyDbCoefficient(f->sampleRate, ms);
             f->fallCoefficient = f->riseCoefficient;
         }

@@ -10,17 +10,20 @@ namespace brelvo {
 
 namespace {
 
-bool IsUsableCutoff(double c) noexcept { return c > 0.0 && c < 0.5; }
+bool IsUsableCutoff(double c) noexcept
+{
+    return c > 0.0 && c < 0.5;
+}
 
 // NaN counts as equal to NaN, so a NaN cut-off does not fade again and again.
-bool SameCutoff(double a, double b) noexcept { return a == b || (a != a && b != b); }
+bool SameCutoff(double a, double b) noexcept
+{
+    return a == b || (a != a && b != b);
+}
 
 } // namespace
 
-converter::converter(bool noiseOnAtStart) noexcept
-    : noiseOn(noiseOnAtStart)
-{
-}
+converter::converter(bool noiseOnAtStart) noexcept : noiseOn(noiseOnAtStart) {}
 
 void converter::setRates(int host, int target) noexcept
 {
@@ -232,6 +235,9 @@ void converter::reduceBits(double* x, int n) noexcept
         noise.AddTo(x, n, getNoiseLevel());
 }
 
-void converter::resample(double* x, int n) noexcept { resampler.process(x, n); }
+void converter::resample(double* x, int n) noexcept
+{
+    resampler.process(x, n);
+}
 
 } // namespace brelvo

@@ -12,8 +12,14 @@ int Lookup(const std::array<int, N>& table, int index) noexcept
 }
 } // namespace
 
-int BitDepthForIndex(int index) noexcept { return Lookup(kConverterBitDepths, index); }
+int BitDepthForIndex(int index) noexcept
+{
+    return Lookup(kConverterBitDepths, index);
+}
 
-int TargetRateForIndex(int index) noexcept { return Lookup(kConverterTargetRates, index); }
+int TargetRateForIndex(int index) noexcept
+{
+    return Lookup(kConverterTargetRates, index);
+}
 
 } // namespace brelvo

@@ -46,9 +46,10 @@ Pair Floor(Pair v) noexcept
     // floor(-0.0) = -0.0. Where rounding went up, floor is one below.
     constexpr double shift = 6755399441055744.0;
     const Bits sign = Bits{1, 1} << 63;
-    const Pair rounded = reinterpret_cast<Pair>(reinterpret_cast<Bits>((v + shift) - shift) |
-                                                (reinterpret_cast<Bits>(v) & sign));
-    return rounded - reinterpret_cast<Pair>(reinterpret_cast<Bits>(rounded > v) & reinterpret_cast<Bits>(Pair{1.0, 1.0}));
+    const Pair rounded =
+        reinterpret_cast<Pair>(reinterpret_cast<Bits>((v + shift) - shift) | (reinterpret_cast<Bits>(v) & sign));
+    return rounded -
+           reinterpret_cast<Pair>(reinterpret_cast<Bits>(rounded > v) & reinterpret_cast<Bits>(Pair{1.0, 1.0}));
 }
 
 double Step(double x, double q, double r) noexcept

@@ -8,6 +8,9 @@ namespace brelvo {
 void Quantise(double* x, int n, int bits) noexcept;
 
 // True for the depths Quantise reduces to; the converters skip bit reduction otherwise.
-constexpr bool IsUsableBitDepth(int bits) noexcept { return bits >= 1 && bits <= 31; }
+constexpr bool IsUsableBitDepth(int bits) noexcept
+{
+    return bits >= 1 && bits <= 31;
+}
 
 } // namespace brelvo

@@ -37,9 +37,7 @@ void Resampler::process(double* x, int n) noexcept
 void Resampler::rewrite(double* x, int h, double f) const noexcept
 {
     switch (mode.load(std::memory_order_relaxed)) {
-    case SampleAndHold:
-        x[h - 1] = x[h];
-        break;
+    case SampleAndHold: x[h - 1] = x[h]; break;
     case Linear:
         // A rewrite always has h >= 2: the first landing of a block never rewrites.
         x[h - 1] = x[h - 2] + f * (x[h] - x[h - 2]);
@@ -52,9 +50,7 @@ void Resampler::rewrite(double* x, int h, double f) const noexcept
         x[h - 1] = (-2.0 * a + 7.0 * x[h - 2] + 3.0 * x[h]) / 8.0;
         break;
     }
-    default:
-        x[h - 1] = 0.0;
-        break;
+    default: x[h - 1] = 0.0; break;
     }
 }
 

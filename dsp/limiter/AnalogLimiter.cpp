@@ -26,7 +26,10 @@ void AnalogLimiter::SetSampleRate(int rate)
     SetCoefficients(rate, releaseTime);
 }
 
-double AnalogLimiter::Detect(double peak) noexcept { return analogFollower.Step(std::fabs(peak)); }
+double AnalogLimiter::Detect(double peak) noexcept
+{
+    return analogFollower.Step(std::fabs(peak));
+}
 
 double AnalogLimiter::ComputeGain(double envelope) noexcept
 {

@@ -11,8 +11,14 @@ namespace {
 constexpr int kMeterMode = EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM;
 static_assert(kMeterMode == 113);
 
-double DbToFactor(double dB) noexcept { return std::exp(dB * 0.1151292546497); }
-double FactorToDb(double v) noexcept { return 8.685889638065037 * std::log(std::fabs(v)); }
+double DbToFactor(double dB) noexcept
+{
+    return std::exp(dB * 0.1151292546497);
+}
+double FactorToDb(double v) noexcept
+{
+    return 8.685889638065037 * std::log(std::fabs(v));
+}
 
 } // namespace
 
@@ -20,7 +26,10 @@ Limiter::Limiter() = default;
 
 Limiter::~Limiter() = default;
 
-void Limiter::SetCeiling(double dB) noexcept { ceiling = DbToFactor(dB); }
+void Limiter::SetCeiling(double dB) noexcept
+{
+    ceiling = DbToFactor(dB);
+}
 
 void Limiter::SetSampleRate(int rate)
 {
@@ -28,7 +37,10 @@ void Limiter::SetSampleRate(int rate)
     ReplaceMeter();
 }
 
-void Limiter::SetInputGain(double dB) noexcept { inputGain = DbToFactor(dB); }
+void Limiter::SetInputGain(double dB) noexcept
+{
+    inputGain = DbToFactor(dB);
+}
 
 void Limiter::SetChannels(int channels)
 {
@@ -96,7 +108,10 @@ double Limiter::GetGainReductionDb() const noexcept
     return FactorToDb(smallestGain.load(std::memory_order_relaxed));
 }
 
-double Limiter::GetPeakDb() const noexcept { return FactorToDb(largestPeak.load(std::memory_order_relaxed)); }
+double Limiter::GetPeakDb() const noexcept
+{
+    return FactorToDb(largestPeak.load(std::memory_order_relaxed));
+}
 
 double Limiter::GetEnvelopeDb() const noexcept
 {

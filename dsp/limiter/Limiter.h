@@ -22,8 +22,8 @@ namespace brelvo {
 // until the block is done.
 class Limiter {
 public:
-    static constexpr int kMaxChannels = 8;  // one meter frame holds eight values
-    static constexpr int kDelayLines = 11;  // ten channels and one more
+    static constexpr int kMaxChannels = 8; // one meter frame holds eight values
+    static constexpr int kDelayLines = 11; // ten channels and one more
     static constexpr double kMaxLookaheadMs = 8.0;
 
     Limiter();

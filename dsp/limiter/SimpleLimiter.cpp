@@ -18,7 +18,10 @@ void SimpleLimiter::SetSampleRate(int rate)
     follower.fallCoefficient = SixtyDbCoefficient(rate, releaseTime);
 }
 
-double SimpleLimiter::Detect(double peak) noexcept { return follower.Step(std::fabs(peak)); }
+double SimpleLimiter::Detect(double peak) noexcept
+{
+    return follower.Step(std::fabs(peak));
+}
 
 double SimpleLimiter::ComputeGain(double envelope) noexcept
 {

@@ -11,8 +11,7 @@
 namespace brelvo {
 
 template <int N>
-class HalfBandDownsampler : private HalfBandPaths<N>
-{
+class HalfBandDownsampler : private HalfBandPaths<N> {
     using Paths = HalfBandPaths<N>;
 
 public:

@@ -11,8 +11,7 @@
 namespace brelvo {
 
 template <int N>
-class HalfBandPaths
-{
+class HalfBandPaths {
     static_assert(N >= 1, "a half-band stage needs at least one section");
 
 public:
@@ -23,8 +22,7 @@ public:
     // Any thread. Sets the coefficients (never changed afterwards) and zero memories.
     explicit HalfBandPaths(const std::array<double, N>& coefficients) noexcept
     {
-        for (int k = 0; k < kPairs; ++k)
-        {
+        for (int k = 0; k < kPairs; ++k) {
             const int odd = 2 * k + 1;
             a[k] = Pair{coefficients[2 * k], odd < N ? coefficients[odd] : 0.0};
         }
@@ -34,8 +32,7 @@ public:
     // Any thread. Zeroes the input and output memories of every section.
     void Reset() noexcept
     {
-        for (int k = 0; k < kPairs; ++k)
-        {
+        for (int k = 0; k < kPairs; ++k) {
             x[k] = Pair{0.0, 0.0};
             y[k] = Pair{0.0, 0.0};
         }
@@ -47,8 +44,7 @@ public:
     {
         for (int k = 0; k < kFullPairs; ++k)
             s = Section(k, s);
-        if constexpr (kFullPairs < kPairs)
-        {
+        if constexpr (kFullPairs < kPairs) {
             // With an odd count the even path has one section more; the odd lane
             // leaves it untouched.
             const double odd = s[1];

@@ -12,8 +12,7 @@
 namespace brelvo {
 
 template <int N>
-class HalfBandUpsampler : private HalfBandPaths<N>
-{
+class HalfBandUpsampler : private HalfBandPaths<N> {
     using Paths = HalfBandPaths<N>;
 
 public:
@@ -29,7 +28,7 @@ public:
     {
         this->Run(n, [in, out](Paths& paths, int i) {
             const typename Paths::Pair pair = paths.Step(typename Paths::Pair{in[i], in[i]});
-            std::memcpy(out + 2 * i, &pair, sizeof pair);  // even then odd: lane order
+            std::memcpy(out + 2 * i, &pair, sizeof pair); // even then odd: lane order
         });
     }
 };

@@ -11,10 +11,10 @@ namespace {
 
 // All-pass coefficients of the half-band stages, the same for the up and the down
 // stage of one rate. The steepest stage sits next to the host rate.
-constexpr std::array<double, 12> kCoefficients2x{
-    0.036681502163648017, 0.13654762463195794, 0.27463175937945444, 0.4231386174365671,
-    0.5610986978791953,   0.6775400499741618,  0.769741833863227,   0.8398896248496389,
-    0.892260818003879,    0.9315419599631839,  0.9620945483780842,  0.9878163707328959};
+constexpr std::array<double, 12> kCoefficients2x{0.036681502163648017, 0.13654762463195794, 0.27463175937945444,
+                                                 0.4231386174365671,   0.5610986978791953,  0.6775400499741618,
+                                                 0.769741833863227,    0.8398896248496389,  0.892260818003879,
+                                                 0.9315419599631839,   0.9620945483780842,  0.9878163707328959};
 constexpr std::array<double, 4> kCoefficients4x{0.04189399199765617, 0.168903482439952, 0.39056077292116603,
                                                 0.7438957482684793};
 constexpr std::array<double, 3> kCoefficients8x{0.05574868081130205, 0.24305119574153072, 0.646699131192682};
@@ -54,16 +54,11 @@ void OversampleChain::DownStages::Reset() noexcept
 }
 
 OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount)
-    : blockMode(blockModeOn),
-      inputChannels(std::max(inputCount, 0)),
-      outputChannels(std::max(outputCount, 0)),
-      callbackInputs(inputChannels, nullptr),
-      callbackOutputs(outputChannels, nullptr),
-      upStages(inputChannels),
+    : blockMode(blockModeOn), inputChannels(std::max(inputCount, 0)), outputChannels(std::max(outputCount, 0)),
+      callbackInputs(inputChannels, nullptr), callbackOutputs(outputChannels, nullptr), upStages(inputChannels),
       downStages(outputChannels)
 {
-    for (int slot = 0; slot < kRates; ++slot)
-    {
+    for (int slot = 0; slot < kRates; ++slot) {
         upPointers[slot].assign(inputChannels, nullptr);
         downPointers[slot].assign(outputChannels, nullptr);
     }
@@ -76,7 +71,7 @@ void OversampleChain::SetFactor(int newIndex)
     if (newIndex < 0 || newIndex > kMaxFactorIndex || newIndex == factorIndex)
         return;
     const int newFactor = 1 << newIndex;
-    Grow(newFactor, FramesPerChannel(kDefaultBlockSize));  // may throw: nothing changed yet
+    Grow(newFactor, FramesPerChannel(kDefaultBlockSize)); // may throw: nothing changed yet
     factorIndex = newIndex;
     factor = newFactor;
     Prepare(kDefaultBlockSize);
@@ -85,7 +80,7 @@ void OversampleChain::SetFactor(int newIndex)
 void OversampleChain::Prepare(int blockSize)
 {
     const int frames = FramesPerChannel(blockSize);
-    Grow(factor, frames);  // may throw: nothing changed yet
+    Grow(factor, frames); // may throw: nothing changed yet
     blockFrames = frames;
     Layout();
     Reset();
@@ -102,7 +97,7 @@ void OversampleChain::Reset() noexcept
 void OversampleChain::Reserve(int maxFactorIndex, int maxBlockSize)
 {
     Grow(1 << std::clamp(maxFactorIndex, 0, kMaxFactorIndex), FramesPerChannel(maxBlockSize));
-    Layout();  // growing may have moved the buffers
+    Layout(); // growing may have moved the buffers
 }
 
 int OversampleChain::FramesPerChannel(int blockSize) const noexcept
@@ -117,8 +112,7 @@ void OversampleChain::Grow(int maxFactor, int frames)
     // leaves the chain as it was.
     std::array<std::vector<double>, kRates> grownUp;
     std::array<std::vector<double>, kRates> grownDown;
-    for (int slot = 0; slot < kRates && RateOfSlot(slot) <= maxFactor; ++slot)
-    {
+    for (int slot = 0; slot < kRates && RateOfSlot(slot) <= maxFactor; ++slot) {
         const std::size_t perChannel = static_cast<std::size_t>(frames) * RateOfSlot(slot);
         const std::size_t upSize = perChannel * inputChannels;
         const std::size_t downSize = perChannel * outputChannels;
@@ -127,8 +121,7 @@ void OversampleChain::Grow(int maxFactor, int frames)
         if (downBuffers[slot].size() < downSize)
             grownDown[slot].resize(downSize);
     }
-    for (int slot = 0; slot < kRates; ++slot)
-    {
+    for (int slot = 0; slot < kRates; ++slot) {
         if (!grownUp[slot].empty())
             upBuffers[slot].swap(grownUp[slot]);
         if (!grownDown[slot].empty())
@@ -138,8 +131,7 @@ void OversampleChain::Grow(int maxFactor, int frames)
 
 void OversampleChain::Layout() noexcept
 {
-    for (int slot = 0; slot < kRates; ++slot)
-    {
+    for (int slot = 0; slot < kRates; ++slot) {
         const bool used = RateOfSlot(slot) <= factor;
         const std::size_t stride = static_cast<std::size_t>(blockFrames) * RateOfSlot(slot);
         for (int c = 0; c < inputChannels; ++c)
@@ -149,13 +141,12 @@ void OversampleChain::Layout() noexcept
     }
 }
 
-void OversampleChain::Run(double* const* inputs, double* const* outputs, int frames, int inputCount,
-                          int outputCount, BlockCallback callback) noexcept
+void OversampleChain::Run(double* const* inputs, double* const* outputs, int frames, int inputCount, int outputCount,
+                          BlockCallback callback) noexcept
 {
     if (frames <= 0)
         return;
-    if (factor == 1)
-    {
+    if (factor == 1) {
         // No buffers of ours are involved: the callback works on the caller's arrays.
         callback(inputs, outputs, frames);
         return;
@@ -163,15 +154,13 @@ void OversampleChain::Run(double* const* inputs, double* const* outputs, int fra
     inputCount = std::clamp(inputCount, 0, inputChannels);
     outputCount = std::clamp(outputCount, 0, outputChannels);
     for (int offset = 0; offset < frames; offset += blockFrames)
-        RunPiece(inputs, outputs, offset, std::min(blockFrames, frames - offset), inputCount, outputCount,
-                 callback);
+        RunPiece(inputs, outputs, offset, std::min(blockFrames, frames - offset), inputCount, outputCount, callback);
 }
 
 void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount,
                                int outputCount, BlockCallback callback) noexcept
 {
-    for (int c = 0; c < inputCount; ++c)
-    {
+    for (int c = 0; c < inputCount; ++c) {
         UpStages& stages = upStages[c];
         stages.x2.Process(inputs[c] + offset, upPointers[0][c], n);
         if (factor >= 4)
@@ -183,8 +172,7 @@ void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, in
     }
 
     const int slot = std::countr_zero(static_cast<unsigned>(factor)) - 1;
-    for (int k = 0; k < factor; ++k)
-    {
+    for (int k = 0; k < factor; ++k) {
         const std::size_t sliceStart = static_cast<std::size_t>(k) * n;
         for (int c = 0; c < inputCount; ++c)
             callbackInputs[c] = upPointers[slot][c] + sliceStart;
@@ -195,8 +183,7 @@ void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, in
         callback(callbackInputs.data(), callbackOutputs.data(), n);
     }
 
-    for (int c = 0; c < outputCount; ++c)
-    {
+    for (int c = 0; c < outputCount; ++c) {
         DownStages& stages = downStages[c];
         if (factor >= 16)
             stages.x16.Process(downPointers[3][c], downPointers[2][c], 8 * n);

@@ -16,14 +16,12 @@
 
 namespace brelvo {
 
-class OversampleChain
-{
+class OversampleChain {
 public:
     // Non-owning reference to the block callback (input channel pointers, output
     // channel pointers, frame count). It stores two pointers and never allocates;
     // the referenced callable must outlive the Run it is passed to.
-    class BlockCallback
-    {
+    class BlockCallback {
     public:
         using Function = void (*)(void* context, double* const* inputs, double* const* outputs, int frames);
 
@@ -35,7 +33,7 @@ public:
             requires(!std::is_same_v<std::remove_cvref_t<Callable>, BlockCallback> &&
                      std::is_invocable_v<Callable&, double* const*, double* const*, int>)
         BlockCallback(Callable&& callable) noexcept  // NOLINT: implicit on purpose
-        // clang-format on
+            // clang-format on
             : function(&Invoke<std::remove_reference_t<Callable>>),
               context(const_cast<void*>(static_cast<const void*>(&callable)))
         {
@@ -99,10 +97,9 @@ public:
              BlockCallback callback) noexcept;
 
 private:
-    static constexpr int kRates = 4;  // slots for 2x, 4x, 8x, 16x
+    static constexpr int kRates = 4; // slots for 2x, 4x, 8x, 16x
 
-    struct UpStages
-    {
+    struct UpStages {
         UpStages();
         void Reset() noexcept;
         HalfBandUpsampler<12> x2;
@@ -111,8 +108,7 @@ private:
         HalfBandUpsampler<2> x16;
     };
 
-    struct DownStages
-    {
+    struct DownStages {
         DownStages();
         void Reset() noexcept;
         HalfBandDownsampler<12> x2;
@@ -126,15 +122,15 @@ private:
     int FramesPerChannel(int blockSize) const noexcept;
     void Grow(int maxFactor, int frames);
     void Layout() noexcept;
-    void RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount,
-                  int outputCount, BlockCallback callback) noexcept;
+    void RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount, int outputCount,
+                  BlockCallback callback) noexcept;
 
     int factorIndex = 0;
     int factor = 1;
     bool blockMode;
     int inputChannels;
     int outputChannels;
-    int blockFrames = 0;  // frames per channel the buffers are laid out for
+    int blockFrames = 0; // frames per channel the buffers are laid out for
 
     // Per rate, channel-major: channel c of the r-times buffer starts c x blockFrames x r
     // samples in. The buffers only grow; rates above the factor keep null pointers.

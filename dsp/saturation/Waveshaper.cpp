@@ -24,9 +24,15 @@ void Waveshaper::SetSampleRate(int rate) noexcept
     }
 }
 
-void Waveshaper::SetGainDb(double dB) noexcept { gain = std::exp(dB * 0.1151292546497); }
+void Waveshaper::SetGainDb(double dB) noexcept
+{
+    gain = std::exp(dB * 0.1151292546497);
+}
 
-void Waveshaper::SetChannels(int count) noexcept { channels = std::clamp(count, 1, kMaxChannels); }
+void Waveshaper::SetChannels(int count) noexcept
+{
+    channels = std::clamp(count, 1, kMaxChannels);
+}
 
 int Waveshaper::Process(double* const* ch, int n) noexcept
 {
@@ -55,25 +61,25 @@ int Waveshaper::Process(double* const* ch, int n) noexcept
     return channels;
 }
 
-double Waveshaper::GetMinRatioDb() const noexcept { return std::log(std::fabs(minRatio)) * 8.685889638065037; }
+double Waveshaper::GetMinRatioDb() const noexcept
+{
+    return std::log(std::fabs(minRatio)) * 8.685889638065037;
+}
 
-double Waveshaper::GetPeakDb() const noexcept { return std::log(std::fabs(peak)) * 8.685889638065037; }
+double Waveshaper::GetPeakDb() const noexcept
+{
+    return std::log(std::fabs(peak)) * 8.685889638065037;
+}
 
 double Waveshaper::Shape(double x) const noexcept
 {
     switch (curve) {
-    case kHardClip:
-        return std::max(-1.0, std::min(1.0, x));
-    case kTanh:
-        return std::tanh(x);
-    case kSine:
-        return std::sin(x);
-    case kAlgebraic:
-        return x / std::sqrt(x * x + 1.0);
-    case kErf:
-        return std::erf(x);
-    default:
-        return x;
+    case kHardClip: return std::max(-1.0, std::min(1.0, x));
+    case kTanh: return std::tanh(x);
+    case kSine: return std::sin(x);
+    case kAlgebraic: return x / std::sqrt(x * x + 1.0);
+    case kErf: return std::erf(x);
+    default: return x;
     }
 }
 

@@ -13,7 +13,7 @@ namespace brelvo {
 // The owner keeps Process and the setters apart.
 class Waveshaper {
 public:
-    static constexpr int kMaxChannels = 10;  // one pair of shelves per channel
+    static constexpr int kMaxChannels = 10; // one pair of shelves per channel
 
     // Transfer curves; any other value leaves the samples as they are.
     enum Curve : int { kHardClip = 0, kTanh = 1, kSine = 2, kAlgebraic = 3, kErf = 4 };
@@ -49,7 +49,7 @@ private:
     int channels = 1;
     double peak = 0.0;
     bool emphasis = false;
-    int curve = kHardClip;  // the safe choice until a curve is set
+    int curve = kHardClip; // the safe choice until a curve is set
     std::array<DspOld::BiquadHighShelf<1>, kMaxChannels> preEmphasis;
     std::array<DspOld::BiquadHighShelf<1>, kMaxChannels> deEmphasis;
 };

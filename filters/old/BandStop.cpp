@@ -13,8 +13,8 @@ void images(double a, double k, const Complex& z, Complex& first, Complex& secon
 {
     const Complex z2 = z * z;
     const Complex centre = a * Complex{1.0 - z.re, 0.0 - z.im};
-    const Complex radicand = (4.0 * ((k * k + a * a) - 1.0)) * Complex{z2.re + 1.0, z2.im} +
-                             (8.0 * ((k * k - a * a) + 1.0)) * z;
+    const Complex radicand =
+        (4.0 * ((k * k + a * a) - 1.0)) * Complex{z2.re + 1.0, z2.im} + (8.0 * ((k * k - a * a) + 1.0)) * z;
     const Complex root = 0.5 * sqrt(radicand);
     const Complex denominator = Complex{k + 1.0, 0.0} + (k - 1.0) * z;
     first = (centre + root) / denominator;
@@ -26,8 +26,8 @@ void mapRoots(double a, double k, RootList& to, const RootList& from) noexcept
     to.setCount(2 * from.count());
     for (int i = 0; i < from.count(); ++i) {
         const Complex& s = from[i];
-        const Complex z = isInfinity(s) ? Complex{-1.0, 0.0}
-                                        : Complex{1.0 + s.re, s.im} / Complex{1.0 - s.re, 0.0 - s.im};
+        const Complex z =
+            isInfinity(s) ? Complex{-1.0, 0.0} : Complex{1.0 + s.re, s.im} / Complex{1.0 - s.re, 0.0 - s.im};
         images(a, k, z, to[2 * i], to[2 * i + 1]);
     }
 }

@@ -59,8 +59,8 @@ struct DirectFormI {
 
 // Frame by frame, channel by channel, each sample through every stage of its channel.
 template <typename Form, typename Sample>
-void processGeneral(const Cascade& cascade, int numChannels, double* state, std::uint64_t frames,
-                    Sample* data, int skip) noexcept
+void processGeneral(const Cascade& cascade, int numChannels, double* state, std::uint64_t frames, Sample* data,
+                    int skip) noexcept
 {
     const CascadeStage* stages = cascade.stages();
     const int numStages = cascade.numStages();
@@ -81,8 +81,7 @@ void processGeneral(const Cascade& cascade, int numChannels, double* state, std:
 // registers (stores to data could otherwise alias the state), so each stage's feedback
 // costs only its arithmetic and the stages overlap.
 template <typename Form, int Stages, typename Sample>
-void processOneChannel(const Cascade& cascade, double* state, std::uint64_t frames, Sample* data,
-                       int skip) noexcept
+void processOneChannel(const Cascade& cascade, double* state, std::uint64_t frames, Sample* data, int skip) noexcept
 {
     StageCoefficients c[Stages];
     double local[Stages * kStateSize];
@@ -101,20 +100,14 @@ void processOneChannel(const Cascade& cascade, double* state, std::uint64_t fram
 
 // The one-channel loop for the usual stage counts (up to order 8), else the general one.
 template <typename Form, typename Sample>
-void processOneChannel(const Cascade& cascade, double* state, std::uint64_t frames, Sample* data,
-                       int skip) noexcept
+void processOneChannel(const Cascade& cascade, double* state, std::uint64_t frames, Sample* data, int skip) noexcept
 {
     switch (cascade.numStages()) {
-    case 1:
-        return processOneChannel<Form, 1>(cascade, state, frames, data, skip);
-    case 2:
-        return processOneChannel<Form, 2>(cascade, state, frames, data, skip);
-    case 3:
-        return processOneChannel<Form, 3>(cascade, state, frames, data, skip);
-    case 4:
-        return processOneChannel<Form, 4>(cascade, state, frames, data, skip);
-    default:
-        return processGeneral<Form>(cascade, 1, state, frames, data, skip);
+    case 1: return processOneChannel<Form, 1>(cascade, state, frames, data, skip);
+    case 2: return processOneChannel<Form, 2>(cascade, state, frames, data, skip);
+    case 3: return processOneChannel<Form, 3>(cascade, state, frames, data, skip);
+    case 4: return processOneChannel<Form, 4>(cascade, state, frames, data, skip);
+    default: return processGeneral<Form>(cascade, 1, state, frames, data, skip);
     }
 }
 
@@ -127,8 +120,8 @@ struct PairCoefficients {
 
 __attribute__((target("sse3"))) PairCoefficients broadcast(const StageCoefficients& c) noexcept
 {
-    return {_mm_loaddup_pd(&c.c1), _mm_loaddup_pd(&c.c2), _mm_loaddup_pd(&c.b0),
-            _mm_loaddup_pd(&c.b1), _mm_loaddup_pd(&c.b2)};
+    return {_mm_loaddup_pd(&c.c1), _mm_loaddup_pd(&c.c2), _mm_loaddup_pd(&c.b0), _mm_loaddup_pd(&c.b1),
+            _mm_loaddup_pd(&c.b2)};
 }
 
 inline void advance(PairCoefficients& running, const PairCoefficients& step) noexcept
@@ -151,8 +144,14 @@ inline bool arrived(const PairCoefficients& running, const StageCoefficients& cu
            _mm_cvtsd_f64(running.b2) == current.b2;
 }
 
-inline __m128d loadPair(const double* p) noexcept { return _mm_loadu_pd(p); }
-inline void storePair(double* p, __m128d v) noexcept { _mm_storeu_pd(p, v); }
+inline __m128d loadPair(const double* p) noexcept
+{
+    return _mm_loadu_pd(p);
+}
+inline void storePair(double* p, __m128d v) noexcept
+{
+    _mm_storeu_pd(p, v);
+}
 
 // Two floats widened to two doubles and rounded back.
 inline __m128d loadPair(const float* p) noexcept
@@ -168,17 +167,15 @@ inline void storePair(float* p, __m128d v) noexcept
 // from the stage's previous set to its current set over the block.
 struct DirectFormIIPair {
     template <typename Sample>
-    __attribute__((target("sse3"))) static void
-    processStage(CascadeStage& stage, double* state, std::uint64_t frames, Sample* data, int /*skip*/,
-                 double inverseFrames) noexcept
+    __attribute__((target("sse3"))) static void processStage(CascadeStage& stage, double* state, std::uint64_t frames,
+                                                             Sample* data, int /*skip*/, double inverseFrames) noexcept
     {
         const StageCoefficients& current = stage.m_current;
         StageCoefficients& previous = stage.m_previous;
-        const StageCoefficients step{(current.c1 - previous.c1) * inverseFrames,
-                                     (current.c2 - previous.c2) * inverseFrames,
-                                     (current.b0 - previous.b0) * inverseFrames,
-                                     (current.b1 - previous.b1) * inverseFrames,
-                                     (current.b2 - previous.b2) * inverseFrames};
+        const StageCoefficients step{
+            (current.c1 - previous.c1) * inverseFrames, (current.c2 - previous.c2) * inverseFrames,
+            (current.b0 - previous.b0) * inverseFrames, (current.b1 - previous.b1) * inverseFrames,
+            (current.b2 - previous.b2) * inverseFrames};
         const PairCoefficients stepPair = broadcast(step);
         PairCoefficients c = broadcast(previous);
 
@@ -196,8 +193,7 @@ struct DirectFormIIPair {
             const __m128d x = loadPair(data);
             const __m128d feedback = _mm_add_pd(_mm_mul_pd(c.c2, w2), _mm_mul_pd(c.c1, w1));
             const __m128d w = _mm_add_pd(_mm_add_pd(_mm_add_pd(x, inputOffset), feedback), denormalOffset);
-            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(c.b2, w2), _mm_mul_pd(c.b1, w1)),
-                                         _mm_mul_pd(c.b0, w));
+            const __m128d y = _mm_add_pd(_mm_add_pd(_mm_mul_pd(c.b2, w2), _mm_mul_pd(c.b1, w1)), _mm_mul_pd(c.b0, w));
             w2 = w1;
             w1 = w;
             storePair(data, y);
@@ -205,8 +201,8 @@ struct DirectFormIIPair {
         _mm_storeu_pd(state, w1);
         _mm_storeu_pd(state + 2, w2);
 
-        previous = {_mm_cvtsd_f64(c.c1), _mm_cvtsd_f64(c.c2), _mm_cvtsd_f64(c.b0),
-                    _mm_cvtsd_f64(c.b1), _mm_cvtsd_f64(c.b2)};
+        previous = {_mm_cvtsd_f64(c.c1), _mm_cvtsd_f64(c.c2), _mm_cvtsd_f64(c.b0), _mm_cvtsd_f64(c.b1),
+                    _mm_cvtsd_f64(c.b2)};
     }
 };
 
@@ -214,9 +210,8 @@ struct DirectFormIIPair {
 // State per stage: x1, x2, y1, y2, each a pair.
 struct DirectFormIPair {
     template <typename Sample>
-    __attribute__((target("sse3"))) static void
-    processStage(CascadeStage& stage, double* state, std::uint64_t frames, Sample* data, int skip,
-                 double /*inverseFrames*/) noexcept
+    __attribute__((target("sse3"))) static void processStage(CascadeStage& stage, double* state, std::uint64_t frames,
+                                                             Sample* data, int skip, double /*inverseFrames*/) noexcept
     {
         const PairCoefficients c = broadcast(stage.m_current);
         __m128d x1 = _mm_loadu_pd(state);
@@ -256,8 +251,7 @@ void processTwoChannels(Cascade& cascade, double* state, std::uint64_t frames, S
 #endif
 
 template <typename Form, typename PairForm, typename Sample>
-void run(Cascade& cascade, int numChannels, double* state, std::uint64_t frames, Sample* data,
-         int skip) noexcept
+void run(Cascade& cascade, int numChannels, double* state, std::uint64_t frames, Sample* data, int skip) noexcept
 {
     if (frames == 0)
         return;
@@ -364,16 +358,11 @@ void CascadeFilter::processPair(CascadeFilter& left, CascadeFilter& right, std::
     if (frames > 0 && left.m_numChannels == 1 && right.m_numChannels == 1 && right.numStages() == stages &&
         !blocksOverlap(l, r, frames)) {
         switch (stages) {
-        case 1:
-            return processLanes<1>(left, left.m_state, right, right.m_state, frames, l, r);
-        case 2:
-            return processLanes<2>(left, left.m_state, right, right.m_state, frames, l, r);
-        case 3:
-            return processLanes<3>(left, left.m_state, right, right.m_state, frames, l, r);
-        case 4:
-            return processLanes<4>(left, left.m_state, right, right.m_state, frames, l, r);
-        default:
-            break;
+        case 1: return processLanes<1>(left, left.m_state, right, right.m_state, frames, l, r);
+        case 2: return processLanes<2>(left, left.m_state, right, right.m_state, frames, l, r);
+        case 3: return processLanes<3>(left, left.m_state, right, right.m_state, frames, l, r);
+        case 4: return processLanes<4>(left, left.m_state, right, right.m_state, frames, l, r);
+        default: break;
         }
     }
 #endif

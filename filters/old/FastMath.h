@@ -15,8 +15,7 @@ namespace detail {
 // The constants are kept as written (not 4/pi and 4/pi^2) so results stay bit-exact.
 inline double parabolicSine(double x) noexcept
 {
-    const double s = (x < 0) ? 1.27323954 * x + (x * 0.405284735) * x
-                             : 1.27323954 * x - (x * 0.405284735) * x;
+    const double s = (x < 0) ? 1.27323954 * x + (x * 0.405284735) * x : 1.27323954 * x - (x * 0.405284735) * x;
     const double absS = (s < 0) ? -s : s;
     return s + 0.225 * (s * absS - s);
 }

@@ -25,8 +25,7 @@ template <class P, class T, int N, int Channels>
 class PoleFilterSpace : public PoleFilter, public LayoutSpace<N>, public CascadeSpace<N> {
 public:
     // The analog prototype P with its own layout storage.
-    class PrototypeSpace : public P, public LayoutSpace<N> {
-    };
+    class PrototypeSpace : public P, public LayoutSpace<N> {};
 
     PoleFilterSpace() noexcept
     {

@@ -56,8 +56,7 @@ bool RootFinder::refineRoot(int m, const Complex* a, Complex& x, int& iterations
     constexpr int stepsPerBreak = 10;
     constexpr double epsilon = 2.220446049250313e-16;
     // Every tenth step takes a fraction of the step to break limit cycles.
-    constexpr double fractions[maxIterations / stepsPerBreak + 1] = {0.0,  0.5,  0.25, 0.75, 0.13,
-                                                                     0.38, 0.62, 0.88, 1.0};
+    constexpr double fractions[maxIterations / stepsPerBreak + 1] = {0.0, 0.5, 0.25, 0.75, 0.13, 0.38, 0.62, 0.88, 1.0};
 
     for (int r = 1; r <= maxIterations; ++r) {
         iterations = r;
@@ -87,9 +86,9 @@ bool RootFinder::refineRoot(int m, const Complex* a, Complex& x, int& iterations
         if (abp < abm)
             gp = gm;
         const double largest = abp > abm ? abp : abm;
-        const Complex dx = largest > 0.0 ? Complex{static_cast<double>(m), 0.0} / gp
-                                         : (1.0 + abx) * Complex{std::cos(static_cast<double>(r)),
-                                                                 std::sin(static_cast<double>(r))};
+        const Complex dx =
+            largest > 0.0 ? Complex{static_cast<double>(m), 0.0} / gp
+                          : (1.0 + abx) * Complex{std::cos(static_cast<double>(r)), std::sin(static_cast<double>(r))};
         const Complex x1 = x - dx;
         if (x1.re == x.re && x1.im == x.im)
             return true;

@@ -10,11 +10,11 @@ class App;
 namespace brelvo {
 
 struct EditOptions {
-  std::string input;      // audio file to loop; empty: the built-in test signal
-  std::string state;      // state file to restore first
-  std::string saveState;  // where the state goes when the editor closes and when the command ends
-  int port = 0;           // 0: a free port
-  bool open = false;      // start the system's browser
+    std::string input;     // audio file to loop; empty: the built-in test signal
+    std::string state;     // state file to restore first
+    std::string saveState; // where the state goes when the editor closes and when the command ends
+    int port = 0;          // 0: a free port
+    bool open = false;     // start the system's browser
 };
 
 // Adds the subcommand and its options to the command line.
@@ -23,4 +23,4 @@ CLI::App* AddEditCommand(CLI::App& app, EditOptions& options);
 // Runs until Ctrl-C (SIGINT) or SIGTERM; returns the exit status. Main thread.
 int RunEdit(const EditOptions& options);
 
-}  // namespace brelvo
+} // namespace brelvo

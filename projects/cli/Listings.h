@@ -13,4 +13,4 @@ void PrintInfo(std::ostream& out, const BrelvoZilk& plugin);
 // The values a state file holds, one row per parameter.
 void PrintState(std::ostream& out, const BrelvoZilk& plugin, const StateFile& file);
 
-}  // namespace brelvo
+} // namespace brelvo

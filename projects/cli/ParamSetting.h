@@ -12,14 +12,14 @@
 namespace brelvo {
 
 struct ParamSetting {
-  int index = 0;
-  double value = 0.0;
+    int index = 0;
+    double value = 0.0;
 };
 
 // A setting the command cannot use; the message says why and what would work.
 class SettingError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Throws SettingError for an unknown name (naming close matches) or a value the parameter cannot take.
@@ -31,4 +31,4 @@ std::vector<std::string> CloseParamNames(const PluginBase& plugin, std::string_v
 // A value as the parameter shows it: "-6 dB", "4X", "on".
 std::string DescribeValue(const Param& param, double value);
 
-}  // namespace brelvo
+} // namespace brelvo

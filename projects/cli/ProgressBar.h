@@ -6,22 +6,22 @@
 namespace brelvo {
 
 class ProgressBar {
- public:
-  // `total` units of work; drawn on `stream` only when it is a terminal and `show` is true.
-  ProgressBar(std::FILE* stream, long total, bool show);
-  ~ProgressBar();
-  ProgressBar(const ProgressBar&) = delete;
-  ProgressBar& operator=(const ProgressBar&) = delete;
+public:
+    // `total` units of work; drawn on `stream` only when it is a terminal and `show` is true.
+    ProgressBar(std::FILE* stream, long total, bool show);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
 
-  void Update(long done);
-  // Clears the line so the next output starts clean.
-  void Finish();
+    void Update(long done);
+    // Clears the line so the next output starts clean.
+    void Finish();
 
- private:
-  std::FILE* stream;
-  long total;
-  bool active;
-  int lastPercent = -1;
+private:
+    std::FILE* stream;
+    long total;
+    bool active;
+    int lastPercent = -1;
 };
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -12,27 +12,27 @@
 namespace brelvo {
 
 class RealtimePlayer {
- public:
-  // Host thread: the profile's instance must be set up for the source's rate and channels.
-  RealtimePlayer(HostProfile& profile, PluginBase& plugin, const LoopSource& source, int blockSize);
-  ~RealtimePlayer();
+public:
+    // Host thread: the profile's instance must be set up for the source's rate and channels.
+    RealtimePlayer(HostProfile& profile, PluginBase& plugin, const LoopSource& source, int blockSize);
+    ~RealtimePlayer();
 
-  // Host thread: the instance starts processing and the audio thread starts.
-  void Start();
-  // Host thread: the audio thread ends and the instance stops processing. Idempotent.
-  void Stop();
+    // Host thread: the instance starts processing and the audio thread starts.
+    void Start();
+    // Host thread: the audio thread ends and the instance stops processing. Idempotent.
+    void Stop();
 
- private:
-  void Run() noexcept;  // audio thread
+private:
+    void Run() noexcept; // audio thread
 
-  HostProfile& profile;
-  PluginBase& plugin;
-  const LoopSource& source;
-  const int blockSize;
-  std::vector<std::vector<double>> inputs;
-  std::vector<std::vector<double>> outputs;
-  std::atomic<bool> running{false};
-  std::thread thread;
+    HostProfile& profile;
+    PluginBase& plugin;
+    const LoopSource& source;
+    const int blockSize;
+    std::vector<std::vector<double>> inputs;
+    std::vector<std::vector<double>> outputs;
+    std::atomic<bool> running{false};
+    std::thread thread;
 };
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -24,139 +24,162 @@ constexpr double kProgressAfterSeconds = 5.0;
 // What the level meters show: the stages' block peak times make-up gain, highest over every
 // connected channel and every block.
 struct MeterPeaks {
-  void Take(const BrelvoZilk& plugin, int channels) {
-    for (int c = 0; c < channels; ++c) {
-      input = std::max(input, plugin.InputStage(c).GetBlockPeak() * plugin.InputStage(c).GetMakeUpGain());
-      output = std::max(output, plugin.OutputStage(c).GetBlockPeak() * plugin.OutputStage(c).GetMakeUpGain());
+    void Take(const BrelvoZilk& plugin, int channels)
+    {
+        for (int c = 0; c < channels; ++c) {
+            input = std::max(input, plugin.InputStage(c).GetBlockPeak() * plugin.InputStage(c).GetMakeUpGain());
+            output = std::max(output, plugin.OutputStage(c).GetBlockPeak() * plugin.OutputStage(c).GetMakeUpGain());
+        }
     }
-  }
-  static double Db(double peak) { return std::max(-120.0, FactorToDb(peak)); }
-  double input = 0.0;
-  double output = 0.0;
+    static double Db(double peak) { return std::max(-120.0, FactorToDb(peak)); }
+    double input = 0.0;
+    double output = 0.0;
 };
 
-std::string Seconds(double s) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f s", s);
-  return buf;
+std::string Seconds(double s)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f s", s);
+    return buf;
 }
 
-std::string Decibels(double dB) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f dB", dB);
-  return buf;
+std::string Decibels(double dB)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f dB", dB);
+    return buf;
 }
 
-}  // namespace
+} // namespace
 
-void Render(const RenderOptions& options, std::ostream& out, const std::atomic<bool>& stop) {
-  if (options.blockSize < 1 || options.blockSize > kMaxBlock)
-    throw RenderError("--block takes 1 to " + std::to_string(kMaxBlock) + " frames");
-  const std::unique_ptr<BrelvoZilk> plugin = CreatePluginInstance({"brelvozilk"});
-  std::vector<ParamSetting> settings;
-  for (const std::string& text : options.settings) settings.push_back(ParseParamSetting(*plugin, text));
-  // Checked whole before any audio is read: a file that is not a valid state stops the render.
-  const std::optional<StateFile> state =
-      options.state.empty() ? std::nullopt : std::optional<StateFile>(LoadStateFile(options.state, *plugin));
+void Render(const RenderOptions& options, std::ostream& out, const std::atomic<bool>& stop)
+{
+    if (options.blockSize < 1 || options.blockSize > kMaxBlock)
+        throw RenderError("--block takes 1 to " + std::to_string(kMaxBlock) + " frames");
+    const std::unique_ptr<BrelvoZilk> plugin = CreatePluginInstance({"brelvozilk"});
+    std::vector<ParamSetting> settings;
+    for (const std::string& text : options.settings)
+        settings.push_back(ParseParamSetting(*plugin, text));
+    // Checked whole before any audio is read: a file that is not a valid state stops the render.
+    const std::optional<StateFile> state =
+        options.state.empty() ? std::nullopt : std::optional<StateFile>(LoadStateFile(options.state, *plugin));
 
-  SoundFileReader reader(options.input);
-  const SF_INFO& in = reader.Info();
-  if (in.channels > BrelvoZilk::kMaxChannels)
-    throw RenderError(options.input + " has " + std::to_string(in.channels) +
-                      " channels; BrelvoZilk takes mono or stereo files only");
-  if (in.samplerate < kMinRenderRate || in.samplerate > kMaxRenderRate)
-    throw RenderError(options.input + " runs at " + std::to_string(in.samplerate) + " Hz; BrelvoZilk takes " +
-                      std::to_string(kMinRenderRate) + " to " + std::to_string(kMaxRenderRate) + " Hz");
-  const int channels = in.channels;
-  const int format = OutputFormat(options.format, options.output, in.format, channels, in.samplerate);
-  // Every output is checked before the render: a state that could not be saved stops it here.
-  if (!options.saveState.empty()) CheckStateFilePath(options.saveState);
+    SoundFileReader reader(options.input);
+    const SF_INFO& in = reader.Info();
+    if (in.channels > BrelvoZilk::kMaxChannels)
+        throw RenderError(options.input + " has " + std::to_string(in.channels) +
+                          " channels; BrelvoZilk takes mono or stereo files only");
+    if (in.samplerate < kMinRenderRate || in.samplerate > kMaxRenderRate)
+        throw RenderError(options.input + " runs at " + std::to_string(in.samplerate) + " Hz; BrelvoZilk takes " +
+                          std::to_string(kMinRenderRate) + " to " + std::to_string(kMaxRenderRate) + " Hz");
+    const int channels = in.channels;
+    const int format = OutputFormat(options.format, options.output, in.format, channels, in.samplerate);
+    // Every output is checked before the render: a state that could not be saved stops it here.
+    if (!options.saveState.empty())
+        CheckStateFilePath(options.saveState);
 
-  HostProfile host(*plugin, HostFormat::Vst3);
-  host.Initialise();
-  host.SetChannelConnections(channels, channels);
-  host.SetSampleRateAndBlockSize(in.samplerate, options.blockSize);
-  if (state) plugin->ReadStateChunk(state->bytes, state->start);
-  for (const ParamSetting& s : settings) host.SetParamValueFromHost(s.index, s.value);
-  ByteChunk savedState;
-  if (!options.saveState.empty()) plugin->WriteStateChunk(savedState);
-  host.SetProcessing(true);
-  // Hosts delay everything else by the reported latency; a file has nothing else, so the output is
-  // moved back by it instead and keeps the input's length.
-  const long latency = plugin->GetLatency();
+    HostProfile host(*plugin, HostFormat::Vst3);
+    host.Initialise();
+    host.SetChannelConnections(channels, channels);
+    host.SetSampleRateAndBlockSize(in.samplerate, options.blockSize);
+    if (state)
+        plugin->ReadStateChunk(state->bytes, state->start);
+    for (const ParamSetting& s : settings)
+        host.SetParamValueFromHost(s.index, s.value);
+    ByteChunk savedState;
+    if (!options.saveState.empty())
+        plugin->WriteStateChunk(savedState);
+    host.SetProcessing(true);
+    // Hosts delay everything else by the reported latency; a file has nothing else, so the output is
+    // moved back by it instead and keeps the input's length.
+    const long latency = plugin->GetLatency();
 
-  SoundFileWriter writer(options.output, format, channels, in.samplerate);
-  const auto block = static_cast<std::size_t>(options.blockSize);
-  std::vector<double> interleaved(block * static_cast<std::size_t>(channels));
-  std::vector<std::vector<double>> buffers(static_cast<std::size_t>(channels), std::vector<double>(block));
-  double* pointers[BrelvoZilk::kMaxChannels] = {};
-  for (int c = 0; c < channels; ++c) pointers[c] = buffers[static_cast<std::size_t>(c)].data();
+    SoundFileWriter writer(options.output, format, channels, in.samplerate);
+    const auto block = static_cast<std::size_t>(options.blockSize);
+    std::vector<double> interleaved(block * static_cast<std::size_t>(channels));
+    std::vector<std::vector<double>> buffers(static_cast<std::size_t>(channels), std::vector<double>(block));
+    double* pointers[BrelvoZilk::kMaxChannels] = {};
+    for (int c = 0; c < channels; ++c)
+        pointers[c] = buffers[static_cast<std::size_t>(c)].data();
 
-  ProgressBar progress(stderr, static_cast<long>(in.frames), in.frames > kProgressAfterSeconds * in.samplerate);
-  MeterPeaks peaks;
-  const bool clips = ClipsBeyondFullScale(format);
-  std::vector<long> clipped(static_cast<std::size_t>(channels), 0);
-  long read = 0;
-  long processed = 0;
-  long written = 0;
-  bool atEnd = false;
-  for (;;) {
-    if (stop.load()) throw RenderInterrupted();
-    long fresh = atEnd ? 0 : reader.Read(interleaved.data(), options.blockSize);
-    atEnd = atEnd || fresh == 0;
-    read += fresh;
-    const long frames = atEnd ? std::min<long>(options.blockSize, read + latency - processed) : fresh;
-    if (frames <= 0) break;
+    ProgressBar progress(stderr, static_cast<long>(in.frames), in.frames > kProgressAfterSeconds * in.samplerate);
+    MeterPeaks peaks;
+    const bool clips = ClipsBeyondFullScale(format);
+    std::vector<long> clipped(static_cast<std::size_t>(channels), 0);
+    long read = 0;
+    long processed = 0;
+    long written = 0;
+    bool atEnd = false;
+    for (;;) {
+        if (stop.load())
+            throw RenderInterrupted();
+        long fresh = atEnd ? 0 : reader.Read(interleaved.data(), options.blockSize);
+        atEnd = atEnd || fresh == 0;
+        read += fresh;
+        const long frames = atEnd ? std::min<long>(options.blockSize, read + latency - processed) : fresh;
+        if (frames <= 0)
+            break;
 
-    for (std::size_t c = 0; c < buffers.size(); ++c)
-      for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i)
-        buffers[c][i] = static_cast<long>(i) < fresh ? interleaved[i * buffers.size() + c] : 0.0;
-    host.ProcessBlock(pointers, pointers, static_cast<int>(frames));
-    peaks.Take(*plugin, channels);
+        for (std::size_t c = 0; c < buffers.size(); ++c)
+            for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i)
+                buffers[c][i] = static_cast<long>(i) < fresh ? interleaved[i * buffers.size() + c] : 0.0;
+        host.ProcessBlock(pointers, pointers, static_cast<int>(frames));
+        peaks.Take(*plugin, channels);
 
-    const long skip = std::clamp(latency - processed, 0L, frames);
-    const long count = std::min(frames - skip, read - written);
-    for (std::size_t c = 0; c < buffers.size(); ++c)
-      for (long i = 0; i < count; ++i) {
-        const double v = buffers[c][static_cast<std::size_t>(skip + i)];
-        interleaved[static_cast<std::size_t>(i) * buffers.size() + c] = v;
-        if (clips && (v > 1.0 || v < -1.0)) ++clipped[c];
-      }
-    if (count > 0) writer.Write(interleaved.data(), count);
-    processed += frames;
-    written += std::max(count, 0L);
-    progress.Update(read);
-  }
-  host.SetProcessing(false);
-  writer.Commit();
-  progress.Finish();
-  if (!options.saveState.empty()) SaveStateFile(options.saveState, savedState);
+        const long skip = std::clamp(latency - processed, 0L, frames);
+        const long count = std::min(frames - skip, read - written);
+        for (std::size_t c = 0; c < buffers.size(); ++c)
+            for (long i = 0; i < count; ++i) {
+                const double v = buffers[c][static_cast<std::size_t>(skip + i)];
+                interleaved[static_cast<std::size_t>(i) * buffers.size() + c] = v;
+                if (clips && (v > 1.0 || v < -1.0))
+                    ++clipped[c];
+            }
+        if (count > 0)
+            writer.Write(interleaved.data(), count);
+        processed += frames;
+        written += std::max(count, 0L);
+        progress.Update(read);
+    }
+    host.SetProcessing(false);
+    writer.Commit();
+    progress.Finish();
+    if (!options.saveState.empty())
+        SaveStateFile(options.saveState, savedState);
 
-  out << "rendered " << options.input << " -> " << (options.output == "-" ? "standard output" : options.output) << '\n';
-  out << "  " << in.samplerate << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
-      << Seconds(static_cast<double>(written) / in.samplerate) << ", written as " << DescribeFormat(format) << '\n';
-  // Every value that differs from its default, links included.
-  std::string changed;
-  for (int i = 0; i < plugin->NParams(); ++i) {
-    const Param& p = plugin->GetParam(i);
-    if (p.Value() == p.Default()) continue;
-    changed += (changed.empty() ? "" : ", ") + p.Name().substr(p.Name().find_first_not_of(' ')) + " = " +
-               DescribeValue(p, p.Value());
-  }
-  if (state) out << "  state from " << options.state << " (" << FramingName(state->framing) << ")\n";
-  out << "  settings: " << (changed.empty() ? "the defaults" : "the defaults except " + changed) << '\n';
-  out << "  oversampling " << plugin->OversamplingFactor() << "x";
-  if (latency > 0) out << " (its latency of " << latency << " samples compensated)";
-  out << '\n';
-  if (!options.saveState.empty()) out << "  state saved to " << options.saveState << '\n';
-  if (std::any_of(clipped.begin(), clipped.end(), [](long n) { return n > 0; })) {
-    out << "  clipped at full scale:";
-    for (std::size_t c = 0; c < clipped.size(); ++c)
-      out << (c == 0 ? " " : ", ") << clipped[c] << " samples" << (channels == 1 ? "" : c == 0 ? " (left)" : " (right)");
-    out << "; a float format (--format wav-float) keeps them\n";
-  }
-  out << "  peak level in " << Decibels(MeterPeaks::Db(peaks.input)) << ", out " << Decibels(MeterPeaks::Db(peaks.output))
-      << " (as the meters show them)\n";
+    out << "rendered " << options.input << " -> " << (options.output == "-" ? "standard output" : options.output)
+        << '\n';
+    out << "  " << in.samplerate << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
+        << Seconds(static_cast<double>(written) / in.samplerate) << ", written as " << DescribeFormat(format) << '\n';
+    // Every value that differs from its default, links included.
+    std::string changed;
+    for (int i = 0; i < plugin->NParams(); ++i) {
+        const Param& p = plugin->GetParam(i);
+        if (p.Value() == p.Default())
+            continue;
+        changed += (changed.empty() ? "" : ", ") + p.Name().substr(p.Name().find_first_not_of(' ')) + " = " +
+                   DescribeValue(p, p.Value());
+    }
+    if (state)
+        out << "  state from " << options.state << " (" << FramingName(state->framing) << ")\n";
+    out << "  settings: " << (changed.empty() ? "the defaults" : "the defaults except " + changed) << '\n';
+    out << "  oversampling " << plugin->OversamplingFactor() << "x";
+    if (latency > 0)
+        out << " (its latency of " << latency << " samples compensated)";
+    out << '\n';
+    if (!options.saveState.empty())
+        out << "  state saved to " << options.saveState << '\n';
+    if (std::any_of(clipped.begin(), clipped.end(), [](long n) { return n > 0; })) {
+        out << "  clipped at full scale:";
+        for (std::size_t c = 0; c < clipped.size(); ++c)
+            out << (c == 0 ? " " : ", ") << clipped[c] << " samples"
+                << (channels == 1 ? ""
+                    : c == 0      ? " (left)"
+                                  : " (right)");
+        out << "; a float format (--format wav-float) keeps them\n";
+    }
+    out << "  peak level in " << Decibels(MeterPeaks::Db(peaks.input)) << ", out "
+        << Decibels(MeterPeaks::Db(peaks.output)) << " (as the meters show them)\n";
 }
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -14,25 +14,25 @@ inline constexpr int kMinRenderRate = 8000;
 inline constexpr int kMaxRenderRate = 384000;
 
 struct RenderOptions {
-  std::string input;
-  std::string output;
-  std::vector<std::string> settings;  // NAME=VALUE, applied as host changes after the defaults
-  int blockSize = 512;
-  std::string format;  // empty: the input's
-  std::string state;      // a state file restored before the settings; empty: none
-  std::string saveState;  // where the state after the settings is saved as a bare chunk; empty: nowhere
+    std::string input;
+    std::string output;
+    std::vector<std::string> settings; // NAME=VALUE, applied as host changes after the defaults
+    int blockSize = 512;
+    std::string format;    // empty: the input's
+    std::string state;     // a state file restored before the settings; empty: none
+    std::string saveState; // where the state after the settings is saved as a bare chunk; empty: nowhere
 };
 
 // A render the command refuses or cannot finish; the message says why.
 class RenderError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Set from a signal handler: the render stops, leaving no output behind.
 class RenderInterrupted : public RenderError {
- public:
-  RenderInterrupted() : RenderError("interrupted; nothing written") {}
+public:
+    RenderInterrupted() : RenderError("interrupted; nothing written") {}
 };
 
 // Renders and prints a summary (settings, oversampling, clipped samples, meter peaks) to `out`; a
@@ -41,4 +41,4 @@ class RenderInterrupted : public RenderError {
 // it throws, leaving a regular OUT and the state file as they were.
 void Render(const RenderOptions& options, std::ostream& out, const std::atomic<bool>& stop);
 
-}  // namespace brelvo
+} // namespace brelvo

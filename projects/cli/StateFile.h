@@ -12,12 +12,12 @@
 namespace brelvo {
 
 struct StateFile {
-  enum class Framing { Chunk, Vst3, Vst2 };
-  Framing framing = Framing::Chunk;
-  std::optional<bool> bypass;  // VST3 only
-  ByteChunk bytes;             // the whole file
-  int start = 0;               // where the chunk starts in it
-  StateValues values;          // per parameter, the value the file gives it, if any
+    enum class Framing { Chunk, Vst3, Vst2 };
+    Framing framing = Framing::Chunk;
+    std::optional<bool> bypass; // VST3 only
+    ByteChunk bytes;            // the whole file
+    int start = 0;              // where the chunk starts in it
+    StateValues values;         // per parameter, the value the file gives it, if any
 };
 
 // Host thread. Throws std::runtime_error with a plain reason when the file cannot be read or holds no
@@ -34,4 +34,4 @@ void SaveStateFile(const std::string& path, const ByteChunk& chunk);
 
 const char* FramingName(StateFile::Framing framing);
 
-}  // namespace brelvo
+} // namespace brelvo

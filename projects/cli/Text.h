@@ -7,12 +7,16 @@
 namespace brelvo {
 
 template <typename... Parts>
-std::string Cat(const Parts&... parts) {
-  std::string text;
-  (text.append(std::string_view(parts)), ...);
-  return text;
+std::string Cat(const Parts&... parts)
+{
+    std::string text;
+    (text.append(std::string_view(parts)), ...);
+    return text;
 }
 
-inline std::string Quoted(std::string_view text) { return Cat("\"", text, "\""); }
+inline std::string Quoted(std::string_view text)
+{
+    return Cat("\"", text, "\"");
+}
 
-}  // namespace brelvo
+} // namespace brelvo

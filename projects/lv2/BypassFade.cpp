@@ -9,46 +9,51 @@ namespace brelvo::lv2 {
 namespace {
 
 // Host values below the 32-bit normal range are written as 0, so no host ever sees a subnormal.
-float ToHostSample(double x) noexcept {
-  const auto f = static_cast<float>(x);
-  return std::fabs(f) < FLT_MIN ? 0.0f : f;
+float ToHostSample(double x) noexcept
+{
+    const auto f = static_cast<float>(x);
+    return std::fabs(f) < FLT_MIN ? 0.0f : f;
 }
 
-}  // namespace
+} // namespace
 
 BypassFade::BypassFade(int channels_, int maxFrames, int maxLatency, int fadeFrames)
-    : channels(channels_), history(maxLatency), step(1.0 / std::max(fadeFrames, 1)) {
-  for (int c = 0; c < channels; ++c) lines[c].assign(static_cast<std::size_t>(history + maxFrames), 0.0);
+    : channels(channels_), history(maxLatency), step(1.0 / std::max(fadeFrames, 1))
+{
+    for (int c = 0; c < channels; ++c)
+        lines[c].assign(static_cast<std::size_t>(history + maxFrames), 0.0);
 }
 
-void BypassFade::KeepInput(int channel, const double* in, int nFrames) noexcept {
-  std::copy(in, in + nFrames, lines[channel].begin() + history);
+void BypassFade::KeepInput(int channel, const double* in, int nFrames) noexcept
+{
+    std::copy(in, in + nFrames, lines[channel].begin() + history);
 }
 
-void BypassFade::Mix(const double* const* processed, float* const* out, int nFrames, int latency) noexcept {
-  const int delay = std::clamp(latency, 0, history);
-  double fadeEnd = mix;
-  for (int c = 0; c < channels; ++c) {
-    const double* wet = processed[c];
-    const double* dry = lines[c].data() + history - delay;
-    if (mix == target && target == 1.0) {
-      std::transform(wet, wet + nFrames, out[c], ToHostSample);
-    } else if (mix == target) {
-      std::transform(dry, dry + nFrames, out[c], ToHostSample);
-    } else {
-      // A straight line between the two: they are nearly the same signal, so their sum neither
-      // swells nor clicks.
-      double g = mix;
-      for (int i = 0; i < nFrames; ++i) {
-        g = target > g ? std::min(g + step, target) : std::max(g - step, target);
-        out[c][i] = ToHostSample(dry[i] + g * (wet[i] - dry[i]));
-      }
-      fadeEnd = g;
+void BypassFade::Mix(const double* const* processed, float* const* out, int nFrames, int latency) noexcept
+{
+    const int delay = std::clamp(latency, 0, history);
+    double fadeEnd = mix;
+    for (int c = 0; c < channels; ++c) {
+        const double* wet = processed[c];
+        const double* dry = lines[c].data() + history - delay;
+        if (mix == target && target == 1.0) {
+            std::transform(wet, wet + nFrames, out[c], ToHostSample);
+        } else if (mix == target) {
+            std::transform(dry, dry + nFrames, out[c], ToHostSample);
+        } else {
+            // A straight line between the two: they are nearly the same signal, so their sum neither
+            // swells nor clicks.
+            double g = mix;
+            for (int i = 0; i < nFrames; ++i) {
+                g = target > g ? std::min(g + step, target) : std::max(g - step, target);
+                out[c][i] = ToHostSample(dry[i] + g * (wet[i] - dry[i]));
+            }
+            fadeEnd = g;
+        }
+        // The slice's last frames become the history of the next one.
+        std::copy(lines[c].begin() + nFrames, lines[c].begin() + nFrames + history, lines[c].begin());
     }
-    // The slice's last frames become the history of the next one.
-    std::copy(lines[c].begin() + nFrames, lines[c].begin() + nFrames + history, lines[c].begin());
-  }
-  mix = fadeEnd;
+    mix = fadeEnd;
 }
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

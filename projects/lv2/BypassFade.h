@@ -8,29 +8,29 @@
 namespace brelvo::lv2 {
 
 class BypassFade {
- public:
-  // Host thread (instantiate): keeps up to `maxFrames` frames per slice and `maxLatency` frames of
-  // history per channel; the fade takes `fadeFrames` frames.
-  BypassFade(int channels, int maxFrames, int maxLatency, int fadeFrames);
+public:
+    // Host thread (instantiate): keeps up to `maxFrames` frames per slice and `maxLatency` frames of
+    // history per channel; the fade takes `fadeFrames` frames.
+    BypassFade(int channels, int maxFrames, int maxLatency, int fadeFrames);
 
-  // Audio thread, once per cycle: whether the plug-in's output is wanted (the fade starts from where
-  // it stands).
-  void SetEnabled(bool enabled) noexcept { target = enabled ? 1.0 : 0.0; }
+    // Audio thread, once per cycle: whether the plug-in's output is wanted (the fade starts from where
+    // it stands).
+    void SetEnabled(bool enabled) noexcept { target = enabled ? 1.0 : 0.0; }
 
-  // Audio thread, before the plug-in processes a slice in place: the dry input of channel c.
-  void KeepInput(int channel, const double* in, int nFrames) noexcept;
-  // Audio thread, after: channel c's output is the processed signal, the input delayed by `latency`
-  // frames, or a fade between them; every channel of a slice takes the same fade.
-  void Mix(const double* const* processed, float* const* out, int nFrames, int latency) noexcept;
+    // Audio thread, before the plug-in processes a slice in place: the dry input of channel c.
+    void KeepInput(int channel, const double* in, int nFrames) noexcept;
+    // Audio thread, after: channel c's output is the processed signal, the input delayed by `latency`
+    // frames, or a fade between them; every channel of a slice takes the same fade.
+    void Mix(const double* const* processed, float* const* out, int nFrames, int latency) noexcept;
 
- private:
-  const int channels;
-  const int history;
-  const double step;  // fade change per frame
-  double mix = 1.0;   // 1 processed, 0 bypassed
-  double target = 1.0;
-  // Per channel: `history` frames of earlier input, then the current slice's input.
-  std::array<std::vector<double>, 2> lines;
+private:
+    const int channels;
+    const int history;
+    const double step; // fade change per frame
+    double mix = 1.0;  // 1 processed, 0 bypassed
+    double target = 1.0;
+    // Per channel: `history` frames of earlier input, then the current slice's input.
+    std::array<std::vector<double>, 2> lines;
 };
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

@@ -7,11 +7,11 @@
 namespace brelvo::lv2 {
 
 struct HostFeatures {
-  LV2_URID_Map* map = nullptr;  // null when the host offers none
-  int maxBlockLength = 0;       // 0 when the host gives no bufsz:maxBlockLength option
+    LV2_URID_Map* map = nullptr; // null when the host offers none
+    int maxBlockLength = 0;      // 0 when the host gives no bufsz:maxBlockLength option
 };
 
 // Host thread (instantiate). Unknown features and options are ignored.
 HostFeatures ReadHostFeatures(const LV2_Feature* const* features);
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

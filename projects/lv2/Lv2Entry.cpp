@@ -15,57 +15,78 @@
 namespace brelvo::lv2 {
 namespace {
 
-Lv2Instance& Self(LV2_Handle handle) { return *static_cast<Lv2Instance*>(handle); }
+Lv2Instance& Self(LV2_Handle handle)
+{
+    return *static_cast<Lv2Instance*>(handle);
+}
 
 // Host thread. No exception may reach the host: a failure is a null instance.
 template <int Channels>
-LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
-  try {
-    return new Lv2Instance(Channels, rate, ReadHostFeatures(features));
-  } catch (...) {
-    return nullptr;
-  }
+LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+{
+    try {
+        return new Lv2Instance(Channels, rate, ReadHostFeatures(features));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // Audio thread (or the host's, never during Run).
-void ConnectPort(LV2_Handle handle, uint32_t port, void* data) { Self(handle).ConnectPort(port, data); }
+void ConnectPort(LV2_Handle handle, uint32_t port, void* data)
+{
+    Self(handle).ConnectPort(port, data);
+}
 
 // Host thread.
-void Activate(LV2_Handle handle) {
-  try {
-    Self(handle).Activate();
-  } catch (...) {
-    // Set-up failed (memory): the instance keeps its previous set-up and stays usable.
-  }
+void Activate(LV2_Handle handle)
+{
+    try {
+        Self(handle).Activate();
+    } catch (...) {
+        // Set-up failed (memory): the instance keeps its previous set-up and stays usable.
+    }
 }
 
 // Audio thread.
-void Run(LV2_Handle handle, uint32_t nFrames) { Self(handle).Run(nFrames); }
+void Run(LV2_Handle handle, uint32_t nFrames)
+{
+    Self(handle).Run(nFrames);
+}
 
 // Host thread.
-void Deactivate(LV2_Handle handle) { Self(handle).Deactivate(); }
+void Deactivate(LV2_Handle handle)
+{
+    Self(handle).Deactivate();
+}
 
 // Host thread.
-void Cleanup(LV2_Handle handle) { delete static_cast<Lv2Instance*>(handle); }
+void Cleanup(LV2_Handle handle)
+{
+    delete static_cast<Lv2Instance*>(handle);
+}
 
 // Any thread but an instantiation one; may overlap Run.
 LV2_State_Status Save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle stateHandle, uint32_t,
-                      const LV2_Feature* const*) {
-  return SaveState(Self(handle), store, stateHandle);
+                      const LV2_Feature* const*)
+{
+    return SaveState(Self(handle), store, stateHandle);
 }
 
 // Host thread, never during Run.
 LV2_State_Status Restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle stateHandle,
-                         uint32_t, const LV2_Feature* const*) {
-  return RestoreState(Self(handle), retrieve, stateHandle);
+                         uint32_t, const LV2_Feature* const*)
+{
+    return RestoreState(Self(handle), retrieve, stateHandle);
 }
 
 const LV2_State_Interface kStateInterface = {Save, Restore};
 
 // Any thread.
-const void* ExtensionData(const char* uri) {
-  if (uri != nullptr && std::string_view(uri) == LV2_STATE__interface) return &kStateInterface;
-  return nullptr;
+const void* ExtensionData(const char* uri)
+{
+    if (uri != nullptr && std::string_view(uri) == LV2_STATE__interface)
+        return &kStateInterface;
+    return nullptr;
 }
 
 const LV2_Descriptor kDescriptors[] = {
@@ -74,11 +95,12 @@ const LV2_Descriptor kDescriptors[] = {
 };
 static_assert(kVariants[0].channels == 1 && kVariants[1].channels == 2);
 
-}  // namespace
-}  // namespace brelvo::lv2
+} // namespace
+} // namespace brelvo::lv2
 
 // Discovery: any thread.
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-  constexpr auto count = sizeof(brelvo::lv2::kDescriptors) / sizeof(brelvo::lv2::kDescriptors[0]);
-  return index < count ? &brelvo::lv2::kDescriptors[index] : nullptr;
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+{
+    constexpr auto count = sizeof(brelvo::lv2::kDescriptors) / sizeof(brelvo::lv2::kDescriptors[0]);
+    return index < count ? &brelvo::lv2::kDescriptors[index] : nullptr;
 }

@@ -11,134 +11,157 @@ namespace {
 // Longest slice prepared at once; a host promising more still gets everything, in slices.
 constexpr int kLargestPreparedBlock = BrelvoZilk::kMaxBlockFrames;
 
-int PreparedBlock(int hostMax) {
-  return hostMax > 0 ? std::min(hostMax, kLargestPreparedBlock) : kDefaultMaxBlock;
+int PreparedBlock(int hostMax)
+{
+    return hostMax > 0 ? std::min(hostMax, kLargestPreparedBlock) : kDefaultMaxBlock;
 }
 
 // The bypass fades over 10 ms: short enough to follow the host's switch at once, long enough not to click.
 constexpr double kBypassFadeSeconds = 0.01;
 
-int CheckedChannels(int channels) {
-  if (channels < 1 || channels > 2) throw std::invalid_argument("channel count must be 1 or 2");
-  return channels;
+int CheckedChannels(int channels)
+{
+    if (channels < 1 || channels > 2)
+        throw std::invalid_argument("channel count must be 1 or 2");
+    return channels;
 }
 
-double CheckedRate(double rate) {
-  if (!(rate > 0.0) || !std::isfinite(rate)) throw std::invalid_argument("sample rate must be positive");
-  return rate;
+double CheckedRate(double rate)
+{
+    if (!(rate > 0.0) || !std::isfinite(rate))
+        throw std::invalid_argument("sample rate must be positive");
+    return rate;
 }
 
-}  // namespace
+} // namespace
 
 Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& features_)
-    : channels(CheckedChannels(channels_)),
-      sampleRate(CheckedRate(sampleRate_)),
-      features(features_),
-      maxBlock(PreparedBlock(features_.maxBlockLength)),
-      plugin(CreatePluginInstance({})),
+    : channels(CheckedChannels(channels_)), sampleRate(CheckedRate(sampleRate_)), features(features_),
+      maxBlock(PreparedBlock(features_.maxBlockLength)), plugin(CreatePluginInstance({})),
       profile(*plugin, HostFormat::Vst3),
-      bypass(channels, maxBlock, kMaxLatency, static_cast<int>(std::min(sampleRate * kBypassFadeSeconds, 1e6))) {
-  for (int c = 0; c < channels; ++c) {
-    inBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
-    outBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
-    inPtrs[c] = inBuffers[c].data();
-    outPtrs[c] = outBuffers[c].data();
-  }
-  profile.SetChannelConnections(channels, channels);
-  profile.Initialise();
-  // The ports start at the defaults the initialisation just applied.
-  for (int i = 0; i < kNumControlPorts; ++i) lastControls[i] = static_cast<float>(plugin->GetParam(i).Value());
+      bypass(channels, maxBlock, kMaxLatency, static_cast<int>(std::min(sampleRate * kBypassFadeSeconds, 1e6)))
+{
+    for (int c = 0; c < channels; ++c) {
+        inBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
+        outBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
+        inPtrs[c] = inBuffers[c].data();
+        outPtrs[c] = outBuffers[c].data();
+    }
+    profile.SetChannelConnections(channels, channels);
+    profile.Initialise();
+    // The ports start at the defaults the initialisation just applied.
+    for (int i = 0; i < kNumControlPorts; ++i)
+        lastControls[i] = static_cast<float>(plugin->GetParam(i).Value());
 }
 
-void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept {
-  if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
-    controls[port] = static_cast<const float*>(data);
-  } else if (port == static_cast<std::uint32_t>(kLatencyPort)) {
-    latency = static_cast<float*>(data);
-  } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
-    inputLevel = static_cast<float*>(data);
-  } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
-    outputLevel = static_cast<float*>(data);
-  } else if (port == static_cast<std::uint32_t>(EnabledPort(channels))) {
-    enabled = static_cast<const float*>(data);
-  } else if (port < static_cast<std::uint32_t>(InputLevelPort(channels))) {
-    const int p = static_cast<int>(port) - kFirstAudioPort;
-    if (p < channels) {
-      audioIn[p] = static_cast<const float*>(data);
-    } else {
-      audioOut[p - channels] = static_cast<float*>(data);
+void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
+{
+    if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
+        controls[port] = static_cast<const float*>(data);
+    } else if (port == static_cast<std::uint32_t>(kLatencyPort)) {
+        latency = static_cast<float*>(data);
+    } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
+        inputLevel = static_cast<float*>(data);
+    } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
+        outputLevel = static_cast<float*>(data);
+    } else if (port == static_cast<std::uint32_t>(EnabledPort(channels))) {
+        enabled = static_cast<const float*>(data);
+    } else if (port < static_cast<std::uint32_t>(InputLevelPort(channels))) {
+        const int p = static_cast<int>(port) - kFirstAudioPort;
+        if (p < channels) {
+            audioIn[p] = static_cast<const float*>(data);
+        } else {
+            audioOut[p - channels] = static_cast<float*>(data);
+        }
     }
-  }
 }
 
 // The host's rate arrives here, after the defaults, as a VST3 host sets it up before processing.
 // From here on re-designs wait for the audio thread (a restore included).
-void Lv2Instance::Activate() {
-  profile.SetSampleRateAndBlockSize(sampleRate, maxBlock);
-  profile.SetProcessing(true);
+void Lv2Instance::Activate()
+{
+    profile.SetSampleRateAndBlockSize(sampleRate, maxBlock);
+    profile.SetProcessing(true);
 }
 
 // What was left for the audio thread is applied now.
-void Lv2Instance::Deactivate() { profile.SetProcessing(false); }
-
-void Lv2Instance::ApplyControlChanges() noexcept {
-  const bool afterRestore = followPorts.exchange(false, std::memory_order_acq_rel);
-  for (const int i : kControlOrder) {
-    if (controls[i] == nullptr) continue;
-    const float v = *controls[i];
-    // A value that is no number at all is not a setting; the last one stays.
-    if (!std::isfinite(v)) continue;
-    const float last = lastControls[i];
-    lastControls[i] = v;
-    if (afterRestore) {
-      // After a restore the port is the truth, whatever it held before, except for a value a link sets:
-      // the host never saw the plug-in set it, so its port may be stale. A port that already shows the
-      // plug-in's value leaves that value exact (it may have more digits than a port holds).
-      if (v == static_cast<float>(plugin->GetParam(i).Value()) || plugin->IsSetByLink(i)) continue;
-    } else if (v == last) {
-      continue;
-    }
-    // The host's plain value, stored as such (a round trip through 0..1 could move it off a whole Hz).
-    profile.SetParamValueFromHost(i, static_cast<double>(v), 0);
-  }
-  // lv2:enabled: above 0 processes, 0 or below bypasses; no number keeps the last state.
-  if (enabled != nullptr && !std::isnan(*enabled)) bypass.SetEnabled(*enabled > 0.0f);
+void Lv2Instance::Deactivate()
+{
+    profile.SetProcessing(false);
 }
 
-void Lv2Instance::Run(std::uint32_t nFrames) noexcept {
-  if (nFrames == 0) return;
-  ApplyControlChanges();
-  bool connected = true;
-  for (int c = 0; c < channels; ++c) connected = connected && audioIn[c] != nullptr && audioOut[c] != nullptr;
-  if (connected) {
-    for (std::uint32_t offset = 0; offset < nFrames;) {
-      const int n = static_cast<int>(std::min<std::uint32_t>(nFrames - offset, static_cast<std::uint32_t>(maxBlock)));
-      ProcessSlice(offset, n);
-      offset += static_cast<std::uint32_t>(n);
+void Lv2Instance::ApplyControlChanges() noexcept
+{
+    const bool afterRestore = followPorts.exchange(false, std::memory_order_acq_rel);
+    for (const int i : kControlOrder) {
+        if (controls[i] == nullptr)
+            continue;
+        const float v = *controls[i];
+        // A value that is no number at all is not a setting; the last one stays.
+        if (!std::isfinite(v))
+            continue;
+        const float last = lastControls[i];
+        lastControls[i] = v;
+        if (afterRestore) {
+            // After a restore the port is the truth, whatever it held before, except for a value a link sets:
+            // the host never saw the plug-in set it, so its port may be stale. A port that already shows the
+            // plug-in's value leaves that value exact (it may have more digits than a port holds).
+            if (v == static_cast<float>(plugin->GetParam(i).Value()) || plugin->IsSetByLink(i))
+                continue;
+        } else if (v == last) {
+            continue;
+        }
+        // The host's plain value, stored as such (a round trip through 0..1 could move it off a whole Hz).
+        profile.SetParamValueFromHost(i, static_cast<double>(v), 0);
     }
-  }
-  if (latency != nullptr) *latency = static_cast<float>(plugin->GetLatency());
-  WriteMeterPorts();
+    // lv2:enabled: above 0 processes, 0 or below bypasses; no number keeps the last state.
+    if (enabled != nullptr && !std::isnan(*enabled))
+        bypass.SetEnabled(*enabled > 0.0f);
 }
 
-void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept {
-  std::array<float*, 2> out{};
-  for (int c = 0; c < channels; ++c) {
-    const float* in = audioIn[c] + offset;
-    std::copy(in, in + nFrames, inPtrs[c]);
-    bypass.KeepInput(c, inPtrs[c], nFrames);
-    out[c] = audioOut[c] + offset;
-  }
-  // Bypassed, the plug-in still runs, so its filters are settled when the host switches it back in.
-  profile.ProcessBlock(inPtrs.data(), outPtrs.data(), nFrames);
-  bypass.Mix(outPtrs.data(), out.data(), nFrames, plugin->GetLatency());
+void Lv2Instance::Run(std::uint32_t nFrames) noexcept
+{
+    if (nFrames == 0)
+        return;
+    ApplyControlChanges();
+    bool connected = true;
+    for (int c = 0; c < channels; ++c)
+        connected = connected && audioIn[c] != nullptr && audioOut[c] != nullptr;
+    if (connected) {
+        for (std::uint32_t offset = 0; offset < nFrames;) {
+            const int n =
+                static_cast<int>(std::min<std::uint32_t>(nFrames - offset, static_cast<std::uint32_t>(maxBlock)));
+            ProcessSlice(offset, n);
+            offset += static_cast<std::uint32_t>(n);
+        }
+    }
+    if (latency != nullptr)
+        *latency = static_cast<float>(plugin->GetLatency());
+    WriteMeterPorts();
+}
+
+void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
+{
+    std::array<float*, 2> out{};
+    for (int c = 0; c < channels; ++c) {
+        const float* in = audioIn[c] + offset;
+        std::copy(in, in + nFrames, inPtrs[c]);
+        bypass.KeepInput(c, inPtrs[c], nFrames);
+        out[c] = audioOut[c] + offset;
+    }
+    // Bypassed, the plug-in still runs, so its filters are settled when the host switches it back in.
+    profile.ProcessBlock(inPtrs.data(), outPtrs.data(), nFrames);
+    bypass.Mix(outPtrs.data(), out.data(), nFrames, plugin->GetLatency());
 }
 
 // The levels the editor's meters would show now: after the cycle's last block.
-void Lv2Instance::WriteMeterPorts() noexcept {
-  const BrelvoZilk::MeterLevels levels = plugin->CurrentMeterLevels();
-  if (inputLevel != nullptr) *inputLevel = static_cast<float>(levels.input);
-  if (outputLevel != nullptr) *outputLevel = static_cast<float>(levels.output);
+void Lv2Instance::WriteMeterPorts() noexcept
+{
+    const BrelvoZilk::MeterLevels levels = plugin->CurrentMeterLevels();
+    if (inputLevel != nullptr)
+        *inputLevel = static_cast<float>(levels.input);
+    if (outputLevel != nullptr)
+        *outputLevel = static_cast<float>(levels.output);
 }
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

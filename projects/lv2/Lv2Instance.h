@@ -17,60 +17,60 @@
 namespace brelvo::lv2 {
 
 class Lv2Instance {
- public:
-  // Host thread (instantiate): creates the plug-in, passes the defaults through the change handler
-  // and sizes every buffer for `features.maxBlockLength` frames. Throws on failure.
-  Lv2Instance(int channels, double sampleRate, const HostFeatures& features);
+public:
+    // Host thread (instantiate): creates the plug-in, passes the defaults through the change handler
+    // and sizes every buffer for `features.maxBlockLength` frames. Throws on failure.
+    Lv2Instance(int channels, double sampleRate, const HostFeatures& features);
 
-  Lv2Instance(const Lv2Instance&) = delete;
-  Lv2Instance& operator=(const Lv2Instance&) = delete;
+    Lv2Instance(const Lv2Instance&) = delete;
+    Lv2Instance& operator=(const Lv2Instance&) = delete;
 
-  // Audio thread or host thread, never during Run.
-  void ConnectPort(std::uint32_t port, void* data) noexcept;
-  // Host thread: processing starts; the plug-in is reset for the host's rate and block length.
-  void Activate();
-  // Host thread: processing has stopped.
-  void Deactivate();
-  // Audio thread: one cycle of `nFrames` frames.
-  void Run(std::uint32_t nFrames) noexcept;
-  // Host thread, after a state restore (never during Run): the host has set, or will set, the control
-  // ports to the values it saved with the state, so the next cycle makes the plug-in take every port
-  // value that differs from what it holds, but for a value a link sets.
-  void FollowPortsAfterRestore() noexcept { followPorts.store(true, std::memory_order_release); }
+    // Audio thread or host thread, never during Run.
+    void ConnectPort(std::uint32_t port, void* data) noexcept;
+    // Host thread: processing starts; the plug-in is reset for the host's rate and block length.
+    void Activate();
+    // Host thread: processing has stopped.
+    void Deactivate();
+    // Audio thread: one cycle of `nFrames` frames.
+    void Run(std::uint32_t nFrames) noexcept;
+    // Host thread, after a state restore (never during Run): the host has set, or will set, the control
+    // ports to the values it saved with the state, so the next cycle makes the plug-in take every port
+    // value that differs from what it holds, but for a value a link sets.
+    void FollowPortsAfterRestore() noexcept { followPorts.store(true, std::memory_order_release); }
 
-  BrelvoZilk& Plugin() { return *plugin; }
-  const HostFeatures& Features() const { return features; }
-  int MaxBlock() const { return maxBlock; }
+    BrelvoZilk& Plugin() { return *plugin; }
+    const HostFeatures& Features() const { return features; }
+    int MaxBlock() const { return maxBlock; }
 
- private:
-  // Audio thread: every control port whose value differs from the last cycle (after a restore: from
-  // the plug-in's value) becomes a host change; switches before values.
-  void ApplyControlChanges() noexcept;
-  void ProcessSlice(std::uint32_t offset, int nFrames) noexcept;
-  void WriteMeterPorts() noexcept;
+private:
+    // Audio thread: every control port whose value differs from the last cycle (after a restore: from
+    // the plug-in's value) becomes a host change; switches before values.
+    void ApplyControlChanges() noexcept;
+    void ProcessSlice(std::uint32_t offset, int nFrames) noexcept;
+    void WriteMeterPorts() noexcept;
 
-  const int channels;
-  const double sampleRate;
-  const HostFeatures features;
-  const int maxBlock;
-  std::unique_ptr<BrelvoZilk> plugin;
-  HostProfile profile;
+    const int channels;
+    const double sampleRate;
+    const HostFeatures features;
+    const int maxBlock;
+    std::unique_ptr<BrelvoZilk> plugin;
+    HostProfile profile;
 
-  std::array<const float*, kNumControlPorts> controls{};
-  std::array<float, kNumControlPorts> lastControls{};
-  std::atomic<bool> followPorts{false};
-  float* latency = nullptr;
-  float* inputLevel = nullptr;
-  float* outputLevel = nullptr;
-  const float* enabled = nullptr;
-  BypassFade bypass;
-  std::array<const float*, 2> audioIn{};
-  std::array<float*, 2> audioOut{};
+    std::array<const float*, kNumControlPorts> controls{};
+    std::array<float, kNumControlPorts> lastControls{};
+    std::atomic<bool> followPorts{false};
+    float* latency = nullptr;
+    float* inputLevel = nullptr;
+    float* outputLevel = nullptr;
+    const float* enabled = nullptr;
+    BypassFade bypass;
+    std::array<const float*, 2> audioIn{};
+    std::array<float*, 2> audioOut{};
 
-  std::array<std::vector<double>, 2> inBuffers;
-  std::array<std::vector<double>, 2> outBuffers;
-  std::array<double*, 2> inPtrs{};
-  std::array<double*, 2> outPtrs{};
+    std::array<std::vector<double>, 2> inBuffers;
+    std::array<std::vector<double>, 2> outBuffers;
+    std::array<double*, 2> inPtrs{};
+    std::array<double*, 2> outPtrs{};
 };
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

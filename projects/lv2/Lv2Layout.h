@@ -22,9 +22,9 @@ inline constexpr const char* kStateKeyUri = "urn:brelvo:BrelvoZilk:state";
 
 // One plug-in per channel layout of "1-1 2-2".
 struct Variant {
-  const char* uri;
-  std::string_view name;
-  int channels;
+    const char* uri;
+    std::string_view name;
+    int channels;
 };
 
 inline constexpr std::array<Variant, 2> kVariants = {{
@@ -38,22 +38,41 @@ inline constexpr std::array<Variant, 2> kVariants = {{
 inline constexpr int kNumControlPorts = kNumParams;
 inline constexpr int kLatencyPort = kNumControlPorts;
 inline constexpr int kFirstAudioPort = kLatencyPort + 1;
-constexpr int AudioInPort(int channel) { return kFirstAudioPort + channel; }
-constexpr int AudioOutPort(int channels, int channel) { return kFirstAudioPort + channels + channel; }
-constexpr int InputLevelPort(int channels) { return kFirstAudioPort + 2 * channels; }
-constexpr int OutputLevelPort(int channels) { return InputLevelPort(channels) + 1; }
-constexpr int EnabledPort(int channels) { return InputLevelPort(channels) + 2; }
-constexpr int NumPorts(int channels) { return EnabledPort(channels) + 1; }
+constexpr int AudioInPort(int channel)
+{
+    return kFirstAudioPort + channel;
+}
+constexpr int AudioOutPort(int channels, int channel)
+{
+    return kFirstAudioPort + channels + channel;
+}
+constexpr int InputLevelPort(int channels)
+{
+    return kFirstAudioPort + 2 * channels;
+}
+constexpr int OutputLevelPort(int channels)
+{
+    return InputLevelPort(channels) + 1;
+}
+constexpr int EnabledPort(int channels)
+{
+    return InputLevelPort(channels) + 2;
+}
+constexpr int NumPorts(int channels)
+{
+    return EnabledPort(channels) + 1;
+}
 
 // Switches first (the two links and every on/off), then values, each group in index order: one cycle
 // that turns a link off and moves a gain moves that gain alone.
 inline constexpr std::array<int, kNumControlPorts> kControlOrder = [] {
-  std::array<int, kNumControlPorts> order{};
-  std::size_t n = 0;
-  for (const bool switches : {true, false})
-    for (int i = 0; i < kNumControlPorts; ++i)
-      if ((kParamTable[static_cast<std::size_t>(i)].kind == ParamKind::Switch) == switches) order[n++] = i;
-  return order;
+    std::array<int, kNumControlPorts> order{};
+    std::size_t n = 0;
+    for (const bool switches : {true, false})
+        for (int i = 0; i < kNumControlPorts; ++i)
+            if ((kParamTable[static_cast<std::size_t>(i)].kind == ParamKind::Switch) == switches)
+                order[n++] = i;
+    return order;
 }();
 
 // Top of the meter levels' range in dBFS (the bottom is the meters' floor): room above full scale
@@ -66,4 +85,4 @@ inline constexpr int kMaxLatency = OversampleChain::kMaxLatency;
 // Block length prepared when the host names none; longer blocks are split.
 inline constexpr int kDefaultMaxBlock = 4096;
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

@@ -17,4 +17,4 @@ LV2_State_Status SaveState(Lv2Instance& instance, LV2_State_Store_Function store
 LV2_State_Status RestoreState(Lv2Instance& instance, LV2_State_Retrieve_Function retrieve,
                               LV2_State_Handle handle) noexcept;
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

@@ -14,4 +14,4 @@ std::string PortSymbol(std::string_view name);
 std::string ManifestTtl();
 std::string PluginTtl();
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

@@ -8,17 +8,17 @@
 namespace brelvo {
 
 class BrowserLauncher {
- public:
-  BrowserLauncher() = default;
-  ~BrowserLauncher();  // removes the forwarding file
-  BrowserLauncher(const BrowserLauncher&) = delete;
-  BrowserLauncher& operator=(const BrowserLauncher&) = delete;
+public:
+    BrowserLauncher() = default;
+    ~BrowserLauncher(); // removes the forwarding file
+    BrowserLauncher(const BrowserLauncher&) = delete;
+    BrowserLauncher& operator=(const BrowserLauncher&) = delete;
 
-  // Starts the system's browser (xdg-open) on `url`; false with the reason in `error` when it cannot.
-  bool Open(const std::string& url, std::string& error);
+    // Starts the system's browser (xdg-open) on `url`; false with the reason in `error` when it cannot.
+    bool Open(const std::string& url, std::string& error);
 
- private:
-  std::string folder;  // owner-only folder holding the forwarding page
+private:
+    std::string folder; // owner-only folder holding the forwarding page
 };
 
-}  // namespace brelvo
+} // namespace brelvo

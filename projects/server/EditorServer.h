@@ -20,59 +20,59 @@ namespace brelvo {
 
 // What the server asks of the editor's host; each is called on one of the server's threads.
 struct EditorServerHandlers {
-  // A page was requested: open a new editor and return its page (throws when shutting down).
-  std::function<std::string()> openEditor;
-  // The page of editor `id` has loaded and opened its event stream.
-  std::function<void(std::uint64_t id)> pageLoaded;
-  // Messages from the page arrived while none were waiting: take them on the UI thread (TakeMessages).
-  // A UI that polls anyway (an LV2 UI's idle call) may take them there instead.
-  std::function<void()> messagesWaiting;
-  // The event stream of editor `id` ended: its page was closed or replaced.
-  std::function<void(std::uint64_t id)> streamEnded;
+    // A page was requested: open a new editor and return its page (throws when shutting down).
+    std::function<std::string()> openEditor;
+    // The page of editor `id` has loaded and opened its event stream.
+    std::function<void(std::uint64_t id)> pageLoaded;
+    // Messages from the page arrived while none were waiting: take them on the UI thread (TakeMessages).
+    // A UI that polls anyway (an LV2 UI's idle call) may take them there instead.
+    std::function<void()> messagesWaiting;
+    // The event stream of editor `id` ended: its page was closed or replaced.
+    std::function<void(std::uint64_t id)> streamEnded;
 };
 
 // Each connection has a thread of its own, so a slow or idle client holds up nobody else; the
 // number of connections, their idle time, their header block and their body are all capped, and
 // a request is answered before its body is read unless its token, Host and Origin are right.
 class EditorServer {
- public:
-  static constexpr std::size_t kMaxHeaderBlock = 32 * 1024;  // a connection's memory: headers and buffers
-  static constexpr std::size_t kMaxWaitingMessages = 1 << 20;  // bytes, see MessageInbox::Cost
-  static constexpr unsigned kMaxConnections = 256;
-  static constexpr unsigned kIdleTimeoutSeconds = 3;
+public:
+    static constexpr std::size_t kMaxHeaderBlock = 32 * 1024;   // a connection's memory: headers and buffers
+    static constexpr std::size_t kMaxWaitingMessages = 1 << 20; // bytes, see MessageInbox::Cost
+    static constexpr unsigned kMaxConnections = 256;
+    static constexpr unsigned kIdleTimeoutSeconds = 3;
 
-  EditorServer(PageChannel& channel, std::string token, EditorServerHandlers handlers);
-  ~EditorServer();
-  EditorServer(const EditorServer&) = delete;
-  EditorServer& operator=(const EditorServer&) = delete;
+    EditorServer(PageChannel& channel, std::string token, EditorServerHandlers handlers);
+    ~EditorServer();
+    EditorServer(const EditorServer&) = delete;
+    EditorServer& operator=(const EditorServer&) = delete;
 
-  // Binds 127.0.0.1 at `port` (0: a free port the system picks) and starts serving. Returns the
-  // port; throws std::runtime_error when it cannot listen there.
-  int Listen(int port);
-  // Ends every stream and stops serving. Idempotent.
-  void Stop();
+    // Binds 127.0.0.1 at `port` (0: a free port the system picks) and starts serving. Returns the
+    // port; throws std::runtime_error when it cannot listen there.
+    int Listen(int port);
+    // Ends every stream and stops serving. Idempotent.
+    void Stop();
 
-  // The address to open, token included.
-  std::string Url() const;
+    // The address to open, token included.
+    std::string Url() const;
 
-  // UI thread: the page messages waiting, oldest first (for the editor they name; check it is open).
-  std::vector<PageMessage> TakeMessages() { return inbox.Take(); }
+    // UI thread: the page messages waiting, oldest first (for the editor they name; check it is open).
+    std::vector<PageMessage> TakeMessages() { return inbox.Take(); }
 
- private:
-  friend struct EditorServerRoutes;  // the request handling, in EditorServer.cpp
+private:
+    friend struct EditorServerRoutes; // the request handling, in EditorServer.cpp
 
-  // Whether a request with these Host and Origin headers (null: none) and token may pass.
-  bool Allowed(const char* host, const char* origin, const char* token) const;
+    // Whether a request with these Host and Origin headers (null: none) and token may pass.
+    bool Allowed(const char* host, const char* origin, const char* token) const;
 
-  PageChannel& channel;
-  const std::string token;
-  const EditorServerHandlers handlers;
-  MessageInbox inbox{kMaxWaitingMessages};
-  MHD_Daemon* daemon = nullptr;
-  int port = 0;
+    PageChannel& channel;
+    const std::string token;
+    const EditorServerHandlers handlers;
+    MessageInbox inbox{kMaxWaitingMessages};
+    MHD_Daemon* daemon = nullptr;
+    int port = 0;
 };
 
 // A fresh random token: 128 bits from the system's random source, as 32 hex digits.
 std::string MakeToken();
 
-}  // namespace brelvo
+} // namespace brelvo

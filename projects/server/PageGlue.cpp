@@ -49,35 +49,38 @@ constexpr std::string_view kGlue = R"(<script>
 </script>
 )";
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 // Where the glue goes: before the page's first script, else at the end of its head, else first.
-std::size_t GluePosition(std::string_view html) {
-  std::string lower(html);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  const std::size_t script = lower.find("<script");
-  const std::size_t headEnd = lower.find("</head");
-  const std::size_t at = std::min(script, headEnd);
-  return at == std::string::npos ? 0 : at;
+std::size_t GluePosition(std::string_view html)
+{
+    std::string lower(html);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::size_t script = lower.find("<script");
+    const std::size_t headEnd = lower.find("</head");
+    const std::size_t at = std::min(script, headEnd);
+    return at == std::string::npos ? 0 : at;
 }
 
-}  // namespace
+} // namespace
 
-std::string InjectPageGlue(std::string_view html, std::string_view token, std::uint64_t editorId) {
-  std::string glue = ReplaceAll(std::string(kGlue), "@TOKEN@", token);
-  glue = ReplaceAll(std::move(glue), "@EDITOR@", std::to_string(editorId));
-  glue = ReplaceAll(std::move(glue), "@MAXBATCH@", std::to_string(kMaxMessageBody / 4));
-  const std::size_t at = GluePosition(html);
-  std::string page;
-  page.reserve(html.size() + glue.size() + 1);
-  page.append(html.substr(0, at));
-  page += glue;
-  page.append(html.substr(at));
-  return page;
+std::string InjectPageGlue(std::string_view html, std::string_view token, std::uint64_t editorId)
+{
+    std::string glue = ReplaceAll(std::string(kGlue), "@TOKEN@", token);
+    glue = ReplaceAll(std::move(glue), "@EDITOR@", std::to_string(editorId));
+    glue = ReplaceAll(std::move(glue), "@MAXBATCH@", std::to_string(kMaxMessageBody / 4));
+    const std::size_t at = GluePosition(html);
+    std::string page;
+    page.reserve(html.size() + glue.size() + 1);
+    page.append(html.substr(0, at));
+    page += glue;
+    page.append(html.substr(at));
+    return page;
 }
 
-}  // namespace brelvo
+} // namespace brelvo

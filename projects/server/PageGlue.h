@@ -19,4 +19,4 @@ std::string InjectPageGlue(std::string_view html, std::string_view token, std::u
 // that may outlive the page.
 inline constexpr std::size_t kMaxMessageBody = 64 * 1024;
 
-}  // namespace brelvo
+} // namespace brelvo

@@ -26,367 +26,399 @@ using test::CommandResult;
 using test::RunBrelvozilk;
 
 struct Audio {
-  SF_INFO info{};
-  std::vector<double> samples;  // interleaved
+    SF_INFO info{};
+    std::vector<double> samples; // interleaved
 };
 
 class Render : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brelvozilk-render-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/brelvozilk-render-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
 
-  std::string Path(const std::string& name) const { return (dir / name).string(); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-  // A file of `seconds` of a 1 kHz sine at -6 dBFS in every channel (a 700 Hz one in the second).
-  std::string Make(const std::string& name, int format, int channels, int rate, double seconds = 0.5,
-                   std::function<double(int channel, long frame)> signal = {}) {
-    SF_INFO info{};
-    info.format = format;
-    info.channels = channels;
-    info.samplerate = rate;
-    SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
-    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-    if (file == nullptr) return Path(name);
-    const long frames = static_cast<long>(seconds * rate);
-    std::vector<double> samples(static_cast<std::size_t>(frames * channels));
-    for (long i = 0; i < frames; ++i)
-      for (int c = 0; c < channels; ++c)
-        samples[static_cast<std::size_t>(i * channels + c)] =
-            signal ? signal(c, i) : 0.5 * std::sin(2 * M_PI * (c == 1 ? 700.0 : 1000.0) * double(i) / rate);
-    sf_writef_double(file, samples.data(), frames);
-    sf_close(file);
-    return Path(name);
-  }
+    // A file of `seconds` of a 1 kHz sine at -6 dBFS in every channel (a 700 Hz one in the second).
+    std::string Make(const std::string& name, int format, int channels, int rate, double seconds = 0.5,
+                     std::function<double(int channel, long frame)> signal = {})
+    {
+        SF_INFO info{};
+        info.format = format;
+        info.channels = channels;
+        info.samplerate = rate;
+        SNDFILE* file = sf_open(Path(name).c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        if (file == nullptr)
+            return Path(name);
+        const long frames = static_cast<long>(seconds * rate);
+        std::vector<double> samples(static_cast<std::size_t>(frames * channels));
+        for (long i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                samples[static_cast<std::size_t>(i * channels + c)] =
+                    signal ? signal(c, i) : 0.5 * std::sin(2 * M_PI * (c == 1 ? 700.0 : 1000.0) * double(i) / rate);
+        sf_writef_double(file, samples.data(), frames);
+        sf_close(file);
+        return Path(name);
+    }
 
-  static Audio Read(const std::string& path) {
-    Audio a;
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &a.info);
-    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-    if (file == nullptr) return a;
-    a.samples.resize(static_cast<std::size_t>(a.info.frames * a.info.channels));
-    sf_readf_double(file, a.samples.data(), a.info.frames);
-    sf_close(file);
-    return a;
-  }
+    static Audio Read(const std::string& path)
+    {
+        Audio a;
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &a.info);
+        EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+        if (file == nullptr)
+            return a;
+        a.samples.resize(static_cast<std::size_t>(a.info.frames * a.info.channels));
+        sf_readf_double(file, a.samples.data(), a.info.frames);
+        sf_close(file);
+        return a;
+    }
 
-  static std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+    static std::string Bytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
-  CommandResult Run(const std::string& args) { return RunBrelvozilk("render " + args); }
+    CommandResult Run(const std::string& args) { return RunBrelvozilk("render " + args); }
 
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
-  fs::path dir;
+    fs::path dir;
 };
 
-TEST_F(Render, KeepsTheFormatRateChannelsAndLengthOfEveryReadableFile) {
-  struct Row {
-    const char* name;
-    int format;
-    int channels;
-    int rate;
-  };
-  const Row rows[] = {
-      {"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100},    {"b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 8000},
-      {"c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 96000},    {"d.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 384000},
-      {"e.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 48000},  {"f.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 22050},
-      {"g.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},  {"h.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 192000},
-  };
-  for (const Row& row : rows) {
-    const std::string in = Make(row.name, row.format, row.channels, row.rate, 0.25);
-    const std::string out = Path(std::string("out-") + row.name);
-    const CommandResult r = Run(in + " " + out);
-    ASSERT_EQ(r.exitCode, 0) << row.name << ": " << r.err;
-    const Audio a = Read(in);
-    const Audio b = Read(out);
-    EXPECT_EQ(b.info.format, row.format) << row.name;
-    EXPECT_EQ(b.info.channels, row.channels) << row.name;
-    EXPECT_EQ(b.info.samplerate, row.rate) << row.name;
-    EXPECT_EQ(b.info.frames, a.info.frames) << row.name;
-    double peak = 0;
-    for (double v : b.samples) {
-      ASSERT_TRUE(std::isfinite(v)) << row.name;
-      peak = std::max(peak, std::abs(v));
+TEST_F(Render, KeepsTheFormatRateChannelsAndLengthOfEveryReadableFile)
+{
+    struct Row {
+        const char* name;
+        int format;
+        int channels;
+        int rate;
+    };
+    const Row rows[] = {
+        {"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100},
+        {"b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 8000},
+        {"c.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 96000},
+        {"d.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 384000},
+        {"e.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 48000},
+        {"f.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 22050},
+        {"g.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},
+        {"h.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 192000},
+    };
+    for (const Row& row : rows) {
+        const std::string in = Make(row.name, row.format, row.channels, row.rate, 0.25);
+        const std::string out = Path(std::string("out-") + row.name);
+        const CommandResult r = Run(in + " " + out);
+        ASSERT_EQ(r.exitCode, 0) << row.name << ": " << r.err;
+        const Audio a = Read(in);
+        const Audio b = Read(out);
+        EXPECT_EQ(b.info.format, row.format) << row.name;
+        EXPECT_EQ(b.info.channels, row.channels) << row.name;
+        EXPECT_EQ(b.info.samplerate, row.rate) << row.name;
+        EXPECT_EQ(b.info.frames, a.info.frames) << row.name;
+        double peak = 0;
+        for (double v : b.samples) {
+            ASSERT_TRUE(std::isfinite(v)) << row.name;
+            peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_GT(peak, 0.3) << row.name << ": the sine comes through";
+        EXPECT_NE(r.err.find("peak level in"), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << "the summary goes to standard error";
     }
-    EXPECT_GT(peak, 0.3) << row.name << ": the sine comes through";
-    EXPECT_NE(r.err.find("peak level in"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.out.empty()) << "the summary goes to standard error";
-  }
 }
 
-TEST_F(Render, TwoRendersOfOneFileAreBitIdentical) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 1.0);
-  ASSERT_EQ(Run(in + " " + Path("one.wav")).exitCode, 0);
-  // A time stamp in the file would differ once the clock's second has changed.
-  for (const std::time_t first = std::time(nullptr); std::time(nullptr) == first;)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(Run(in + " " + Path("two.wav")).exitCode, 0);
-  EXPECT_EQ(Bytes(Path("one.wav")), Bytes(Path("two.wav")));
+TEST_F(Render, TwoRendersOfOneFileAreBitIdentical)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 1.0);
+    ASSERT_EQ(Run(in + " " + Path("one.wav")).exitCode, 0);
+    // A time stamp in the file would differ once the clock's second has changed.
+    for (const std::time_t first = std::time(nullptr); std::time(nullptr) == first;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Run(in + " " + Path("two.wav")).exitCode, 0);
+    EXPECT_EQ(Bytes(Path("one.wav")), Bytes(Path("two.wav")));
 }
 
-TEST_F(Render, ASampleThatIsNoNumberOrInfiniteRendersAsA0Sample) {
-  // 997 Hz at -12 dBFS with one bad sample at 0.25 s, in both channels; the defaults (4x oversampling,
-  // both converters) and both converters off, where such a sample used to stay for good.
-  const auto tone = [](double bad) {
-    return [bad](int, long i) { return i == 12000 ? bad : 0.25118864315095796 * std::sin(2 * M_PI * 997 * double(i) / 48000); };
-  };
-  const std::string zero = Make("zero.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, tone(0.0));
-  for (const char* settings : {"", "--set \"ADC Enabled=off\" --set \"DAC Enabled=off\" "}) {
-    ASSERT_EQ(Run(std::string(settings) + zero + " " + Path("out-zero.wav")).exitCode, 0);
-    const Audio expected = Read(Path("out-zero.wav"));
-    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
-      const std::string in = Make("bad.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, tone(bad));
-      const CommandResult r = Run(std::string(settings) + in + " " + Path("out-bad.wav"));
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-      const Audio out = Read(Path("out-bad.wav"));
-      EXPECT_TRUE(out.samples == expected.samples) << settings << bad << ": the output of a 0.0 sample";
+TEST_F(Render, ASampleThatIsNoNumberOrInfiniteRendersAsA0Sample)
+{
+    // 997 Hz at -12 dBFS with one bad sample at 0.25 s, in both channels; the defaults (4x oversampling,
+    // both converters) and both converters off, where such a sample used to stay for good.
+    const auto tone = [](double bad) {
+        return [bad](int, long i) {
+            return i == 12000 ? bad : 0.25118864315095796 * std::sin(2 * M_PI * 997 * double(i) / 48000);
+        };
+    };
+    const std::string zero = Make("zero.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, tone(0.0));
+    for (const char* settings : {"", "--set \"ADC Enabled=off\" --set \"DAC Enabled=off\" "}) {
+        ASSERT_EQ(Run(std::string(settings) + zero + " " + Path("out-zero.wav")).exitCode, 0);
+        const Audio expected = Read(Path("out-zero.wav"));
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            const std::string in = Make("bad.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, tone(bad));
+            const CommandResult r = Run(std::string(settings) + in + " " + Path("out-bad.wav"));
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const Audio out = Read(Path("out-bad.wav"));
+            EXPECT_TRUE(out.samples == expected.samples) << settings << bad << ": the output of a 0.0 sample";
+        }
     }
-  }
 }
 
-TEST_F(Render, FormatOptionChoosesContainerAndEncoding) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 0.1);
-  const std::pair<const char*, int> rows[] = {
-      {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},  // float does not fit: the closest encoding FLAC holds
-      {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
-      {"wav-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-      {"flac-16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-  };
-  for (const auto& [option, format] : rows) {
-    const std::string out = Path(std::string("out-") + option);
-    const CommandResult r = Run(in + " " + out + " --format " + option);
-    ASSERT_EQ(r.exitCode, 0) << option << ": " << r.err;
-    EXPECT_EQ(Read(out).info.format, format) << option;
-  }
-  const CommandResult bad = Run(in + " " + Path("x.flac") + " --format flac-float");
-  EXPECT_NE(bad.exitCode, 0);
-  EXPECT_NE(bad.err.find("cannot hold"), std::string::npos) << bad.err;
+TEST_F(Render, FormatOptionChoosesContainerAndEncoding)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 0.1);
+    const std::pair<const char*, int> rows[] = {
+        {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24}, // float does not fit: the closest encoding FLAC holds
+        {"aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {"wav-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"flac-16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+    };
+    for (const auto& [option, format] : rows) {
+        const std::string out = Path(std::string("out-") + option);
+        const CommandResult r = Run(in + " " + out + " --format " + option);
+        ASSERT_EQ(r.exitCode, 0) << option << ": " << r.err;
+        EXPECT_EQ(Read(out).info.format, format) << option;
+    }
+    const CommandResult bad = Run(in + " " + Path("x.flac") + " --format flac-float");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.err.find("cannot hold"), std::string::npos) << bad.err;
 }
 
-TEST_F(Render, SettingsByNameIndexListTextAndSwitchWord) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.2);
-  const CommandResult r =
-      Run(in + " " + Path("out.wav") +
-          " --set 'Input Gain=6' --set 'ADC Bit Depth=8' --set Oversampling=None --set 'DAC Enabled=off'"
-          " --set '4=Sample & hold' --set 'Output Drive=20%' --set '19=4000 Hz'");
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* text : {"Input Gain = 6 dB", "Output Gain = -6 dB", "ADC Bit Depth = 8", "Oversampling = None",
-                           "DAC Enabled = off", "ADC Resample interpolation = Sample & hold", "Output Drive = 20%",
-                           "Pre Emphasis Frequency = 4000 Hz", "oversampling 1x"})
-    EXPECT_NE(r.err.find(text), std::string::npos) << text << " in\n" << r.err;
-  EXPECT_EQ(r.err.find("latency"), std::string::npos) << "no latency without oversampling";
+TEST_F(Render, SettingsByNameIndexListTextAndSwitchWord)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.2);
+    const CommandResult r =
+        Run(in + " " + Path("out.wav") +
+            " --set 'Input Gain=6' --set 'ADC Bit Depth=8' --set Oversampling=None --set 'DAC Enabled=off'"
+            " --set '4=Sample & hold' --set 'Output Drive=20%' --set '19=4000 Hz'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* text : {"Input Gain = 6 dB", "Output Gain = -6 dB", "ADC Bit Depth = 8", "Oversampling = None",
+                             "DAC Enabled = off", "ADC Resample interpolation = Sample & hold", "Output Drive = 20%",
+                             "Pre Emphasis Frequency = 4000 Hz", "oversampling 1x"})
+        EXPECT_NE(r.err.find(text), std::string::npos) << text << " in\n" << r.err;
+    EXPECT_EQ(r.err.find("latency"), std::string::npos) << "no latency without oversampling";
 }
 
-TEST_F(Render, ReportsMeterPeaksInDb) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.5);  // -6 dBFS
-  const CommandResult r = Run(in + " " + Path("out.wav") + " --set 'Input Gain=-6'");
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("peak level in -12.0 dB"), std::string::npos) << r.err;
+TEST_F(Render, ReportsMeterPeaksInDb)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.5); // -6 dBFS
+    const CommandResult r = Run(in + " " + Path("out.wav") + " --set 'Input Gain=-6'");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("peak level in -12.0 dB"), std::string::npos) << r.err;
 }
 
-TEST_F(Render, CompensatesTheOversamplingLatency) {
-  // A click well inside the file: without compensation it would come out 5 samples late.
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.1,
-                              [](int, long frame) { return frame == 1000 ? 0.9 : 0.0; });
-  for (const char* choice : {"None", "4X"}) {
-    const std::string out = Path(std::string("out-") + choice + ".wav");
-    ASSERT_EQ(Run(in + " " + out + " --set Oversampling=" + choice).exitCode, 0);
-    const Audio a = Read(out);
-    const auto peak = std::max_element(a.samples.begin(), a.samples.end(),
-                                       [](double x, double y) { return std::abs(x) < std::abs(y); });
-    EXPECT_NEAR(peak - a.samples.begin(), 1000, 2) << choice;
-  }
+TEST_F(Render, CompensatesTheOversamplingLatency)
+{
+    // A click well inside the file: without compensation it would come out 5 samples late.
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.1,
+                                [](int, long frame) { return frame == 1000 ? 0.9 : 0.0; });
+    for (const char* choice : {"None", "4X"}) {
+        const std::string out = Path(std::string("out-") + choice + ".wav");
+        ASSERT_EQ(Run(in + " " + out + " --set Oversampling=" + choice).exitCode, 0);
+        const Audio a = Read(out);
+        const auto peak = std::max_element(a.samples.begin(), a.samples.end(),
+                                           [](double x, double y) { return std::abs(x) < std::abs(y); });
+        EXPECT_NEAR(peak - a.samples.begin(), 1000, 2) << choice;
+    }
 }
 
-TEST_F(Render, ErrorsSayWhatIsWrongAndLeaveNothingBehind) {
-  const std::string stereo = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.1);
-  const std::string surround = Make("six.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, 0.1);
-  const std::string slow = Make("slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 4000, 0.1);
-  std::ofstream(Path("keep.wav")) << "previous result";
-  std::ofstream(Path("text.wav")) << "not audio";
-  const std::string out = Path("keep.wav");
-  const std::pair<std::string, const char*> cases[] = {
-      {surround + " " + out, "has 6 channels; BrelvoZilk takes mono or stereo files only"},
-      {slow + " " + out, "4000 Hz"},
-      {Path("text.wav") + " " + out, "cannot read"},
-      {Path("missing.wav") + " " + out, "cannot read"},
-      {stereo + " " + out + " --set 'Input Gian=3'", "did you mean \"Input Gain\"?"},
-      {stereo + " " + out + " --set 'ADC Bit Reduction=off'", "\" ADC Bit Reduction Enabled\""},
-      {stereo + " " + out + " --set Oversampling=8X", "\"None\", \"2X\", \"4X\", \"Auto\""},
-      {stereo + " " + out + " --set 'Input Gain=50'", "-15 to 15 dB"},
-      {stereo + " " + out + " --set 'Input Gain'", "NAME=VALUE"},
-      {stereo + " " + out + " --set 'Link I/O gain=maybe'", "on or off"},
-      {stereo + " " + out + " --block 0", "--block"},
-      {stereo + " " + out + " --format mp4", "unknown format"},
-      {stereo + " " + Path("keep.mp4"), "cannot tell a format from the extension"},
-      {stereo + " " + Path("no/such/folder/out.wav"), "cannot write"},
-  };
-  const std::vector<std::string> before = Files();
-  for (const auto& [args, message] : cases) {
-    const CommandResult r = Run(args);
-    EXPECT_EQ(r.exitCode, 1) << args;
-    EXPECT_NE(r.err.find(message), std::string::npos) << args << ":\n" << r.err;
-    EXPECT_EQ(Bytes(out), "previous result") << args;
-    EXPECT_EQ(Files(), before) << args << ": no temporary file left";
-  }
+TEST_F(Render, ErrorsSayWhatIsWrongAndLeaveNothingBehind)
+{
+    const std::string stereo = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.1);
+    const std::string surround = Make("six.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100, 0.1);
+    const std::string slow = Make("slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 4000, 0.1);
+    std::ofstream(Path("keep.wav")) << "previous result";
+    std::ofstream(Path("text.wav")) << "not audio";
+    const std::string out = Path("keep.wav");
+    const std::pair<std::string, const char*> cases[] = {
+        {surround + " " + out, "has 6 channels; BrelvoZilk takes mono or stereo files only"},
+        {slow + " " + out, "4000 Hz"},
+        {Path("text.wav") + " " + out, "cannot read"},
+        {Path("missing.wav") + " " + out, "cannot read"},
+        {stereo + " " + out + " --set 'Input Gian=3'", "did you mean \"Input Gain\"?"},
+        {stereo + " " + out + " --set 'ADC Bit Reduction=off'", "\" ADC Bit Reduction Enabled\""},
+        {stereo + " " + out + " --set Oversampling=8X", "\"None\", \"2X\", \"4X\", \"Auto\""},
+        {stereo + " " + out + " --set 'Input Gain=50'", "-15 to 15 dB"},
+        {stereo + " " + out + " --set 'Input Gain'", "NAME=VALUE"},
+        {stereo + " " + out + " --set 'Link I/O gain=maybe'", "on or off"},
+        {stereo + " " + out + " --block 0", "--block"},
+        {stereo + " " + out + " --format mp4", "unknown format"},
+        {stereo + " " + Path("keep.mp4"), "cannot tell a format from the extension"},
+        {stereo + " " + Path("no/such/folder/out.wav"), "cannot write"},
+    };
+    const std::vector<std::string> before = Files();
+    for (const auto& [args, message] : cases) {
+        const CommandResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 1) << args;
+        EXPECT_NE(r.err.find(message), std::string::npos) << args << ":\n" << r.err;
+        EXPECT_EQ(Bytes(out), "previous result") << args;
+        EXPECT_EQ(Files(), before) << args << ": no temporary file left";
+    }
 }
 
-TEST_F(Render, AnEmptyFileGivesAnEmptyFile) {
-  const std::string in = Make("empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.0);
-  const CommandResult r = Run(in + " " + Path("out.wav"));
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const Audio a = Read(Path("out.wav"));
-  EXPECT_EQ(a.info.frames, 0);
-  EXPECT_EQ(a.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+TEST_F(Render, AnEmptyFileGivesAnEmptyFile)
+{
+    const std::string in = Make("empty.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.0);
+    const CommandResult r = Run(in + " " + Path("out.wav"));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Audio a = Read(Path("out.wav"));
+    EXPECT_EQ(a.info.frames, 0);
+    EXPECT_EQ(a.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
 }
 
-TEST_F(Render, ReplacesAnExistingOutputOnlyOnSuccess) {
-  const std::string in = Make("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 0.1);
-  std::ofstream(Path("out.flac")) << "previous result";
-  ASSERT_EQ(Run(in + " " + Path("out.flac")).exitCode, 0);
-  EXPECT_EQ(Read(Path("out.flac")).info.frames, 4410);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"in.flac", "out.flac"}));
+TEST_F(Render, ReplacesAnExistingOutputOnlyOnSuccess)
+{
+    const std::string in = Make("in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 0.1);
+    std::ofstream(Path("out.flac")) << "previous result";
+    ASSERT_EQ(Run(in + " " + Path("out.flac")).exitCode, 0);
+    EXPECT_EQ(Read(Path("out.flac")).info.frames, 4410);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in.flac", "out.flac"}));
 }
 
-TEST_F(Render, TheFormatComesFromTheExtensionUnlessFormatSaysOtherwise) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.1);
-  const std::pair<const char*, int> rows[] = {
-      {"o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {"o.wave", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
-      {"o.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {"o.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
-      {"o.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {"o.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-      {"o.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24},   {"o.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
-      {"o.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24}, {"o.au", SF_FORMAT_AU | SF_FORMAT_PCM_24},
-      {"o.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},   {"o", SF_FORMAT_WAV | SF_FORMAT_PCM_24},  // none: the input's
-  };
-  for (const auto& [name, format] : rows) {
-    const CommandResult r = Run(in + " " + Path(name));
-    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
-    EXPECT_EQ(Read(Path(name)).info.format, format) << name;
-  }
-  ASSERT_EQ(Run(in + " " + Path("f.flac") + " --format wav-16").exitCode, 0);
-  EXPECT_EQ(Read(Path("f.flac")).info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << "--format wins";
+TEST_F(Render, TheFormatComesFromTheExtensionUnlessFormatSaysOtherwise)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, 0.1);
+    const std::pair<const char*, int> rows[] = {
+        {"o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {"o.wave", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {"o.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_24},   {"o.aif", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"o.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24}, {"o.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"o.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24},   {"o.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
+        {"o.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_24}, {"o.au", SF_FORMAT_AU | SF_FORMAT_PCM_24},
+        {"o.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},   {"o", SF_FORMAT_WAV | SF_FORMAT_PCM_24}, // none: the input's
+    };
+    for (const auto& [name, format] : rows) {
+        const CommandResult r = Run(in + " " + Path(name));
+        ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+        EXPECT_EQ(Read(Path(name)).info.format, format) << name;
+    }
+    ASSERT_EQ(Run(in + " " + Path("f.flac") + " --format wav-16").exitCode, 0);
+    EXPECT_EQ(Read(Path("f.flac")).info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << "--format wins";
 }
 
 // Where OUT goes, by what OUT is: "-", a device node, a FIFO, a symlink, a folder.
-TEST_F(Render, WritesIntoWhatOutIsAndReplacesOnlyRegularFiles) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.2);
-  const long frames = 8820;
-  const auto isAudio = [&](const std::string& bytes, int format, const std::string& what) {
-    std::ofstream(Path("check.bin"), std::ios::binary) << bytes;
-    const Audio a = Read(Path("check.bin"));
-    EXPECT_EQ(a.info.format, format) << what;
-    EXPECT_EQ(a.info.frames, frames) << what;
-    fs::remove(Path("check.bin"));
-  };
+TEST_F(Render, WritesIntoWhatOutIsAndReplacesOnlyRegularFiles)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.2);
+    const long frames = 8820;
+    const auto isAudio = [&](const std::string& bytes, int format, const std::string& what) {
+        std::ofstream(Path("check.bin"), std::ios::binary) << bytes;
+        const Audio a = Read(Path("check.bin"));
+        EXPECT_EQ(a.info.format, format) << what;
+        EXPECT_EQ(a.info.frames, frames) << what;
+        fs::remove(Path("check.bin"));
+    };
 
-  // Standard output: the audio alone; every message on standard error.
-  const CommandResult piped = Run(in + " -");
-  ASSERT_EQ(piped.exitCode, 0) << piped.err;
-  isAudio(piped.out, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "-");
-  EXPECT_NE(piped.err.find("rendered " + in + " -> standard output"), std::string::npos) << piped.err;
-  const CommandResult flacOut = Run(in + " - --format flac");
-  ASSERT_EQ(flacOut.exitCode, 0) << flacOut.err;
-  isAudio(flacOut.out, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "- as FLAC");
-  EXPECT_FALSE(fs::exists(Path("-")));
+    // Standard output: the audio alone; every message on standard error.
+    const CommandResult piped = Run(in + " -");
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    isAudio(piped.out, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "-");
+    EXPECT_NE(piped.err.find("rendered " + in + " -> standard output"), std::string::npos) << piped.err;
+    const CommandResult flacOut = Run(in + " - --format flac");
+    ASSERT_EQ(flacOut.exitCode, 0) << flacOut.err;
+    isAudio(flacOut.out, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "- as FLAC");
+    EXPECT_FALSE(fs::exists(Path("-")));
 
-  // A device node is written into and stays what it was.
-  const CommandResult null = Run(in + " /dev/null");
-  ASSERT_EQ(null.exitCode, 0) << null.err;
-  struct stat st {};
-  ASSERT_EQ(stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still a character device";
+    // A device node is written into and stays what it was.
+    const CommandResult null = Run(in + " /dev/null");
+    ASSERT_EQ(null.exitCode, 0) << null.err;
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null is still a character device";
 
-  // A FIFO gets the whole file through it.
-  const std::string fifo = Path("pipe.flac");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] {
-    std::ifstream from(fifo, std::ios::binary);
-    received.assign(std::istreambuf_iterator<char>(from), {});
-  });
-  const CommandResult throughFifo = Run(in + " " + fifo);
-  // Lets the reader go even when the command never opened the FIFO.
-  if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) close(fd);
-  reader.join();
-  ASSERT_EQ(throughFifo.exitCode, 0) << throughFifo.err;
-  isAudio(received, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FIFO");
-  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still one";
+    // A FIFO gets the whole file through it.
+    const std::string fifo = Path("pipe.flac");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream from(fifo, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(from), {});
+    });
+    const CommandResult throughFifo = Run(in + " " + fifo);
+    // Lets the reader go even when the command never opened the FIFO.
+    if (const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+        close(fd);
+    reader.join();
+    ASSERT_EQ(throughFifo.exitCode, 0) << throughFifo.err;
+    isAudio(received, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "FIFO");
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still one";
 
-  // A symlink is followed: the file it names is written (made when missing), the link stays.
-  std::ofstream(Path("target.wav")) << "previous result";
-  fs::create_symlink("target.wav", Path("link.wav"));
-  fs::create_directory(Path("sub"));
-  fs::create_symlink("../made.aiff", Path("sub/dangling.aiff"));
-  for (const auto& [link, target, format] :
-       {std::tuple{"link.wav", "target.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-        std::tuple{"sub/dangling.aiff", "made.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}}) {
-    const CommandResult r = Run(in + " " + Path(link));
-    ASSERT_EQ(r.exitCode, 0) << link << ": " << r.err;
-    EXPECT_TRUE(fs::is_symlink(Path(link))) << link;
-    EXPECT_EQ(Read(Path(target)).info.format, format) << target;
-  }
+    // A symlink is followed: the file it names is written (made when missing), the link stays.
+    std::ofstream(Path("target.wav")) << "previous result";
+    fs::create_symlink("target.wav", Path("link.wav"));
+    fs::create_directory(Path("sub"));
+    fs::create_symlink("../made.aiff", Path("sub/dangling.aiff"));
+    for (const auto& [link, target, format] :
+         {std::tuple{"link.wav", "target.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+          std::tuple{"sub/dangling.aiff", "made.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16}}) {
+        const CommandResult r = Run(in + " " + Path(link));
+        ASSERT_EQ(r.exitCode, 0) << link << ": " << r.err;
+        EXPECT_TRUE(fs::is_symlink(Path(link))) << link;
+        EXPECT_EQ(Read(Path(target)).info.format, format) << target;
+    }
 
-  // A folder is refused.
-  const CommandResult folder = Run(in + " " + Path("sub"));
-  EXPECT_EQ(folder.exitCode, 1);
-  EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
-  EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "link.wav", "made.aiff", "pipe.flac", "sub", "target.wav"}))
-      << "no temporary file left";
+    // A folder is refused.
+    const CommandResult folder = Run(in + " " + Path("sub"));
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"in.wav", "link.wav", "made.aiff", "pipe.flac", "sub", "target.wav"}))
+        << "no temporary file left";
 }
 
-TEST_F(Render, AStateThatCouldNotBeSavedStopsTheRenderBeforeAnythingIsWritten) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.1);
-  fs::create_directory(Path("folder"));
-  const std::pair<std::string, const char*> cases[] = {
-      {Path("missing/s.state"), "the folder '" },
-      {Path("folder"), "it is a folder"},
-  };
-  for (const auto& [state, message] : cases) {
-    for (const std::string& out : {Path("out.wav"), std::string("-")}) {
-      const CommandResult r = Run(in + " " + out + " --save-state " + state);
-      EXPECT_EQ(r.exitCode, 1) << state;
-      EXPECT_NE(r.err.find("cannot write the state file '" + state + "': " + message), std::string::npos) << r.err;
-      EXPECT_TRUE(r.out.empty()) << state << ": nothing on standard output either";
+TEST_F(Render, AStateThatCouldNotBeSavedStopsTheRenderBeforeAnythingIsWritten)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.1);
+    fs::create_directory(Path("folder"));
+    const std::pair<std::string, const char*> cases[] = {
+        {Path("missing/s.state"), "the folder '"},
+        {Path("folder"), "it is a folder"},
+    };
+    for (const auto& [state, message] : cases) {
+        for (const std::string& out : {Path("out.wav"), std::string("-")}) {
+            const CommandResult r = Run(in + " " + out + " --save-state " + state);
+            EXPECT_EQ(r.exitCode, 1) << state;
+            EXPECT_NE(r.err.find("cannot write the state file '" + state + "': " + message), std::string::npos)
+                << r.err;
+            EXPECT_TRUE(r.out.empty()) << state << ": nothing on standard output either";
+        }
     }
-  }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"folder", "in.wav"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"folder", "in.wav"}));
 }
 
 // An integer render counts what it clipped, per channel; a float one keeps it.
-TEST_F(Render, SaysHowManySamplesClippedInIntegerFormats) {
-  const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, [](int c, long i) {
-    return (c == 0 ? 0.95 : 0.7) * std::sin(2 * M_PI * 440.0 * double(i) / 48000);
-  });
-  const std::string settings = " --set 'Link I/O gain=off' --set 'Input Gain=9' --set 'Output Gain=3'";
-  const CommandResult asFloat = Run(in + " " + Path("float.wav") + settings + " --format wav-double");
-  ASSERT_EQ(asFloat.exitCode, 0) << asFloat.err;
-  EXPECT_EQ(asFloat.err.find("clipped"), std::string::npos) << asFloat.err;
-  const Audio kept = Read(Path("float.wav"));
-  long beyond[2] = {0, 0};
-  for (std::size_t i = 0; i < kept.samples.size(); ++i)
-    if (std::abs(kept.samples[i]) > 1.0) ++beyond[i % 2];
-  ASSERT_GT(beyond[0], beyond[1]);
-  ASSERT_GT(beyond[1], 0);
+TEST_F(Render, SaysHowManySamplesClippedInIntegerFormats)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, [](int c, long i) {
+        return (c == 0 ? 0.95 : 0.7) * std::sin(2 * M_PI * 440.0 * double(i) / 48000);
+    });
+    const std::string settings = " --set 'Link I/O gain=off' --set 'Input Gain=9' --set 'Output Gain=3'";
+    const CommandResult asFloat = Run(in + " " + Path("float.wav") + settings + " --format wav-double");
+    ASSERT_EQ(asFloat.exitCode, 0) << asFloat.err;
+    EXPECT_EQ(asFloat.err.find("clipped"), std::string::npos) << asFloat.err;
+    const Audio kept = Read(Path("float.wav"));
+    long beyond[2] = {0, 0};
+    for (std::size_t i = 0; i < kept.samples.size(); ++i)
+        if (std::abs(kept.samples[i]) > 1.0)
+            ++beyond[i % 2];
+    ASSERT_GT(beyond[0], beyond[1]);
+    ASSERT_GT(beyond[1], 0);
 
-  const CommandResult as16 = Run(in + " " + Path("int.wav") + settings + " --format wav-16");
-  ASSERT_EQ(as16.exitCode, 0) << as16.err;
-  EXPECT_NE(as16.err.find("clipped at full scale: " + std::to_string(beyond[0]) + " samples (left), " +
-                          std::to_string(beyond[1]) + " samples (right); a float format (--format wav-float) keeps them"),
-            std::string::npos)
-      << as16.err;
+    const CommandResult as16 = Run(in + " " + Path("int.wav") + settings + " --format wav-16");
+    ASSERT_EQ(as16.exitCode, 0) << as16.err;
+    EXPECT_NE(as16.err.find("clipped at full scale: " + std::to_string(beyond[0]) + " samples (left), " +
+                            std::to_string(beyond[1]) +
+                            " samples (right); a float format (--format wav-float) keeps them"),
+              std::string::npos)
+        << as16.err;
 }
 
-}  // namespace
-}  // namespace brelvo
+} // namespace
+} // namespace brelvo

@@ -59,7 +59,8 @@ TEST(NoiseGenerator, EveryGeneratorAddsTheSameSequence)
 // The step in both forms: each channel's generator alone (double) and two generators side by
 // side (StereoLanes), gathered from the channels and handing their words back.
 template <typename Lane>
-class NoiseForms : public ::testing::Test {};
+class NoiseForms : public ::testing::Test {
+};
 
 struct FormNames {
     template <typename Lane>
@@ -77,7 +78,7 @@ TYPED_TEST(NoiseForms, EachLaneGivesItsOwnGeneratorsSequence)
     using Lane = TypeParam;
     NoiseGenerator generators[2];
     const double d = generators[0].Factor(1.0);
-    generators[1].Next(d);  // the right channel runs two values ahead
+    generators[1].Next(d); // the right channel runs two values ahead
     generators[1].Next(d);
     for (int first = 0; first < 2; first += kLaneCount<Lane>) {
         auto noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return generators[first + c]; });

@@ -1,8 +1,8 @@
 // The audio-thread entry points of the converters and the analog stage must never
 // allocate. This executable replaces the global allocation functions to count calls.
 #include "AllocationCounter.h"
-#include "dsp/converter/Adc.h"
 #include "dsp/analog/AnalogStage.h"
+#include "dsp/converter/Adc.h"
 #include "dsp/converter/Dac.h"
 
 #include <gtest/gtest.h>

@@ -33,7 +33,7 @@ TEST(Biquad, SetCoefficientsKeepsA0AndDividesTheRestInMemoryOrder)
     static_assert(std::is_standard_layout_v<Biquad> && sizeof(Biquad) == 6 * sizeof(double));
     double memory[6];
     std::memcpy(memory, &b, sizeof memory);
-    const double expected[6] = {2, 0.5, 0.25, 1, 0.5, 2};  // a0, a1, a2, b1, b2, b0
+    const double expected[6] = {2, 0.5, 0.25, 1, 0.5, 2}; // a0, a1, a2, b1, b2, b0
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(memory[i], expected[i]) << "slot " << i;
 }
@@ -98,7 +98,7 @@ TEST(Biquad, PoleStateRoundTripsThroughASection)
 TEST(Biquad, ResponseFollowsTheTransferFunction)
 {
     Biquad b;
-    b.setOnePole(0.5, -1.0);  // (1 + z^-1) / (1 - 0.5 z^-1)
+    b.setOnePole(0.5, -1.0); // (1 + z^-1) / (1 - 0.5 z^-1)
     EXPECT_NEAR(std::abs(b.getResponse(0.0)), 4.0, 1e-15);
     EXPECT_NEAR(std::abs(b.getResponse(0.5)), 0.0, 1e-15);
     const complex_t z1 = std::polar(1.0, -2 * 3.141592653589793 * 0.1);
@@ -114,7 +114,7 @@ TEST(Biquad, ResponseFollowsTheTransferFunction)
 TEST(Biquad, ResponseWithAZeroDenominatorIsNaN)
 {
     Biquad b;
-    b.setCoefficients(1, -2, 1, 1, 0, 0);  // double pole on z = 1
+    b.setCoefficients(1, -2, 1, 1, 0, 0); // double pole on z = 1
     const complex_t h = b.getResponse(0.0);
     EXPECT_TRUE(std::isnan(h.real()));
     EXPECT_TRUE(std::isnan(h.imag()));

@@ -46,8 +46,8 @@ void checkAgainstAnalytic(bool highPass, int maxOrder)
                 for (double f = 1; f < rate / 2; f *= 1.07) {
                     const double expected = analyticMagnitude(highPass, order, f / rate, fc / rate);
                     ASSERT_NEAR(magnitude(design, f, rate), expected, 1e-9)
-                        << (highPass ? "high" : "low") << "-pass order " << order << " of " << maxOrder
-                        << ", fc " << fc << ", rate " << rate << ", f " << f;
+                        << (highPass ? "high" : "low") << "-pass order " << order << " of " << maxOrder << ", fc " << fc
+                        << ", rate " << rate << ", f " << f;
                 }
             }
         }
@@ -213,8 +213,8 @@ TEST(Butterworth, OrdersOutsideTheStorageAreBroughtInside)
         int stages;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Case c : {Case{20, 2}, Case{4.9, 2}, Case{2.9, 1}, Case{0.5, 1}, Case{-3, 1}, Case{nan, 1},
-                         Case{1e300, 2}}) {
+    for (const Case c :
+         {Case{20, 2}, Case{4.9, 2}, Case{2.9, 1}, Case{0.5, 1}, Case{-3, 1}, Case{nan, 1}, Case{1e300, 2}}) {
         Butterworth::Design::LowPass<4> lowPass;
         lowPass.setParams({44100, c.order, 1000, 0, 0, 0, 0, 0});
         EXPECT_EQ(lowPass.getNumStages(), c.stages) << c.order;

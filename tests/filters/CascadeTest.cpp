@@ -33,7 +33,7 @@ TEST(Cascade, WithoutStagesAnswersOneAndListsNothing)
     EXPECT_EQ(cascade.getResponse(0.0), complex_t(1, 0));
     EXPECT_EQ(cascade.getResponse(0.37), complex_t(1, 0));
     EXPECT_TRUE(cascade.getPoleZeros().empty());
-    cascade.applyScale(2.0);  // nothing to scale, nothing to break
+    cascade.applyScale(2.0); // nothing to scale, nothing to break
     EXPECT_EQ(cascade.getResponse(0.1), complex_t(1, 0));
 }
 

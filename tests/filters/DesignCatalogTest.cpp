@@ -174,7 +174,7 @@ TEST(DesignCatalog, AHundredAndTwentyDesignsLiveBehindOnePointerType)
     }
     counter.Pause();
     EXPECT_EQ(counter.Count(), 0);
-    designs.clear();  // through the virtual destructor
+    designs.clear(); // through the virtual destructor
 }
 
 } // namespace

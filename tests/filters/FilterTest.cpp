@@ -1,5 +1,5 @@
-#include "filters/ButterworthDesigns.h"
 #include "filters/Filter.h"
+#include "filters/ButterworthDesigns.h"
 #include "filters/FilterDesign.h"
 #include "filters/RBJ.h"
 
@@ -132,7 +132,7 @@ TEST(Filter, ChangesADesignCannotTakeAreIgnoredWithoutASetUp)
     filter.setParamById(ParamId::Order, 4);
     filter.setParamById(ParamId::ShelfSlope, 2);
     filter.setParamById(99, 2);
-    filter.setParam(4, 1.0);  // beyond the design's four positions
+    filter.setParam(4, 1.0); // beyond the design's four positions
     filter.setParam(-1, 1.0);
     filter.setParam(1000, 1.0);
 

@@ -1,5 +1,5 @@
-#include "filters/FilterDesign.h"
 #include "filters/RBJ.h"
+#include "filters/FilterDesign.h"
 #include "filters/SmoothedFilterDesign.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +85,8 @@ TEST(RBJ, SteepSlopeWithLargeGainStillGivesFiniteCoefficients)
     RBJ::Design::LowShelf low;
     low.setup(44100, 3000, -24, 4);
     for (const Biquad* b : {static_cast<const Biquad*>(&high), static_cast<const Biquad*>(&low)}) {
-        EXPECT_TRUE(std::isfinite(b->getA1()) && std::isfinite(b->getA2()) && std::isfinite(b->getB0())
-                    && std::isfinite(b->getB1()) && std::isfinite(b->getB2()));
+        EXPECT_TRUE(std::isfinite(b->getA1()) && std::isfinite(b->getA2()) && std::isfinite(b->getB0()) &&
+                    std::isfinite(b->getB1()) && std::isfinite(b->getB2()));
     }
 }
 

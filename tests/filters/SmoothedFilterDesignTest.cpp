@@ -1,6 +1,6 @@
+#include "filters/SmoothedFilterDesign.h"
 #include "filters/ButterworthDesigns.h"
 #include "filters/RBJ.h"
-#include "filters/SmoothedFilterDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST(SmoothedFilterDesign, GlideFollowsTheSameScheduleWhateverTheBlockSizes)
     const std::vector<double> expected = reference<RBJ::Design::HighShelf>(shelfA, shelfB, before, signal(total));
 
     struct Case {
-        std::vector<int> blocks;  // after the change
+        std::vector<int> blocks; // after the change
         const char* why;
     };
     const Case cases[] = {

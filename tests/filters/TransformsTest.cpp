@@ -1,5 +1,5 @@
-#include "filters/Butterworth.h"
 #include "filters/Transforms.h"
+#include "filters/Butterworth.h"
 
 #include <gtest/gtest.h>
 

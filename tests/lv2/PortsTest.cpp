@@ -19,193 +19,222 @@ namespace {
 
 using Settings = std::vector<std::pair<int, float>>;
 
-void Set(HostedInstance& inst, const Settings& settings) {
-  for (const auto& [param, value] : settings) inst.SetControl(param, value);
+void Set(HostedInstance& inst, const Settings& settings)
+{
+    for (const auto& [param, value] : settings)
+        inst.SetControl(param, value);
 }
 
-TEST(Controls, ControlChangesReachThePluginInIndexOrder) {
-  LilvHost host;
-  HostedInstance inst(host, kStereoUri, 48000, 512);
-  Runner run(inst, 64);
-  // With "Link I/O gain" on, index 11 sets the output gain; index 15, applied after it, wins.
-  inst.SetControl(kInputGain, 6);
-  inst.SetControl(kOutputGain, 3);
-  run.Block(0, 64);
-  auto chunk = SavedChunk(inst);
-  EXPECT_EQ(ChunkValue(chunk, "Input Gain"), 6.0);
-  EXPECT_EQ(ChunkValue(chunk, "Output Gain"), 3.0);
-  // The input gain alone: the link mirrors it as the framework does for any host change.
-  inst.SetControl(kInputGain, -4.5f);
-  run.Block(0, 64);
-  chunk = SavedChunk(inst);
-  EXPECT_NEAR(ChunkValue(chunk, "Output Gain"), 4.5, 1e-12);
+TEST(Controls, ControlChangesReachThePluginInIndexOrder)
+{
+    LilvHost host;
+    HostedInstance inst(host, kStereoUri, 48000, 512);
+    Runner run(inst, 64);
+    // With "Link I/O gain" on, index 11 sets the output gain; index 15, applied after it, wins.
+    inst.SetControl(kInputGain, 6);
+    inst.SetControl(kOutputGain, 3);
+    run.Block(0, 64);
+    auto chunk = SavedChunk(inst);
+    EXPECT_EQ(ChunkValue(chunk, "Input Gain"), 6.0);
+    EXPECT_EQ(ChunkValue(chunk, "Output Gain"), 3.0);
+    // The input gain alone: the link mirrors it as the framework does for any host change.
+    inst.SetControl(kInputGain, -4.5f);
+    run.Block(0, 64);
+    chunk = SavedChunk(inst);
+    EXPECT_NEAR(ChunkValue(chunk, "Output Gain"), 4.5, 1e-12);
 }
 
 // A host sets every control it changed before the cycle; the link switches take effect before the
 // values they link, whatever their port indices.
-TEST(Controls, SwitchesApplyBeforeValuesInOneCycle) {
-  const struct {
-    const char* why;
-    Settings before;  // one cycle earlier
-    Settings cycle;   // all in one cycle
-    const char* linked;
-    double expected;
-  } cases[] = {
-      {"Link I/O turned off as the input gain moves: the output gain stays", {}, {{kLinkIoGain, 0}, {kInputGain, 6}},
-       "Output Gain", 0.0},
-      {"Link I/O turned on as the input gain moves: the output gain mirrors the new input gain",
-       {{kLinkIoGain, 0}, {kOutputGain, 3}}, {{kLinkIoGain, 1}, {kInputGain, 6}}, "Output Gain", -6.0},
-      {"emphasis link turned off as the pre-emphasis gain moves: the de-emphasis gain stays", {},
-       {{kLinkEmphasis, 0}, {kPreEmphasisGain, 6}}, "De Emphasis Gain", 0.0},
-      {"emphasis link turned on as the pre-emphasis gain moves", {{kLinkEmphasis, 0}, {kDeEmphasisGain, 2}},
-       {{kLinkEmphasis, 1}, {kPreEmphasisGain, 6}}, "De Emphasis Gain", -6.0},
-  };
-  LilvHost host;
-  for (const auto& c : cases) {
-    HostedInstance inst(host, kStereoUri, 48000, 512);
-    Runner run(inst, 64);
-    Set(inst, c.before);
-    run.Block(0, 64);
-    Set(inst, c.cycle);
-    run.Block(0, 64);
-    EXPECT_NEAR(ChunkValue(SavedChunk(inst), c.linked), c.expected, 1e-12) << c.why;
-  }
+TEST(Controls, SwitchesApplyBeforeValuesInOneCycle)
+{
+    const struct {
+        const char* why;
+        Settings before; // one cycle earlier
+        Settings cycle;  // all in one cycle
+        const char* linked;
+        double expected;
+    } cases[] = {
+        {"Link I/O turned off as the input gain moves: the output gain stays",
+         {},
+         {{kLinkIoGain, 0}, {kInputGain, 6}},
+         "Output Gain",
+         0.0},
+        {"Link I/O turned on as the input gain moves: the output gain mirrors the new input gain",
+         {{kLinkIoGain, 0}, {kOutputGain, 3}},
+         {{kLinkIoGain, 1}, {kInputGain, 6}},
+         "Output Gain",
+         -6.0},
+        {"emphasis link turned off as the pre-emphasis gain moves: the de-emphasis gain stays",
+         {},
+         {{kLinkEmphasis, 0}, {kPreEmphasisGain, 6}},
+         "De Emphasis Gain",
+         0.0},
+        {"emphasis link turned on as the pre-emphasis gain moves",
+         {{kLinkEmphasis, 0}, {kDeEmphasisGain, 2}},
+         {{kLinkEmphasis, 1}, {kPreEmphasisGain, 6}},
+         "De Emphasis Gain",
+         -6.0},
+    };
+    LilvHost host;
+    for (const auto& c : cases) {
+        HostedInstance inst(host, kStereoUri, 48000, 512);
+        Runner run(inst, 64);
+        Set(inst, c.before);
+        run.Block(0, 64);
+        Set(inst, c.cycle);
+        run.Block(0, 64);
+        EXPECT_NEAR(ChunkValue(SavedChunk(inst), c.linked), c.expected, 1e-12) << c.why;
+    }
 }
 
-std::vector<float> Sine(std::size_t frames, double amplitude, double hz, double rate) {
-  std::vector<float> x(frames);
-  for (std::size_t i = 0; i < frames; ++i)
-    x[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
-  return x;
+std::vector<float> Sine(std::size_t frames, double amplitude, double hz, double rate)
+{
+    std::vector<float> x(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+    return x;
 }
 
-double Db(double factor) { return 20.0 * std::log10(factor); }
+double Db(double factor)
+{
+    return 20.0 * std::log10(factor);
+}
 
 // The meters show each analog stage's peak after its gain, brought back to the input's scale: the
 // input's peak times the input gain, and after the converters (off here) times the output gain. Both
 // stages are switched to their linear path so the expected level is the textbook one.
-TEST(MeterPorts, ShowTheStagesPeakLevels) {
-  constexpr double kRate = 48000;
-  constexpr std::size_t kFrames = 24576;
-  const Settings linear = {{kAdcEnabled, 0},     {kDacEnabled, 0},    {kInputEnabled, 0},
-                           {kOutputEnabled, 0},  {kOversampling, 0},  {kLinkIoGain, 0}};
-  const struct {
-    const char* uri;
-    double amplitude;  // of a 750 Hz sine: 64 frames per period, the crest on a frame
-    float inputGain, outputGain;
-    bool leftOnly;
-  } cases[] = {
-      {kStereoUri, 0.5, 0, 0, false},
-      {kStereoUri, 0.5, 6, -3, false},
-      {kStereoUri, 0.25, -12, 9, false},
-      {kMonoUri, 0.5, 3, 0, false},
-      {kStereoUri, 0.0, 0, 0, false},  // silence: the meters' floor
-      {kStereoUri, 0.5, 0, 0, true},   // the meters follow the last channel, the right one
-  };
-  LilvHost host;
-  for (const auto& c : cases) {
-    const std::string what = std::string(c.uri) + " amplitude " + std::to_string(c.amplitude) + " gains " +
-                             std::to_string(c.inputGain) + "/" + std::to_string(c.outputGain) +
-                             (c.leftOnly ? " left only" : "");
-    HostedInstance inst(host, c.uri, kRate, 512);
-    Set(inst, linear);
-    inst.SetControl(kInputGain, c.inputGain);
-    inst.SetControl(kOutputGain, c.outputGain);
-    Runner run(inst, kFrames);
-    for (int ch = 0; ch < inst.Channels(); ++ch)
-      run.in[ch] = Sine(kFrames, c.leftOnly && ch == 1 ? 0.0 : c.amplitude, 750, kRate);
-    for (std::size_t offset = 0; offset < kFrames; offset += 512) run.Block(offset, 512);
+TEST(MeterPorts, ShowTheStagesPeakLevels)
+{
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrames = 24576;
+    const Settings linear = {{kAdcEnabled, 0},    {kDacEnabled, 0},   {kInputEnabled, 0},
+                             {kOutputEnabled, 0}, {kOversampling, 0}, {kLinkIoGain, 0}};
+    const struct {
+        const char* uri;
+        double amplitude; // of a 750 Hz sine: 64 frames per period, the crest on a frame
+        float inputGain, outputGain;
+        bool leftOnly;
+    } cases[] = {
+        {kStereoUri, 0.5, 0, 0, false}, {kStereoUri, 0.5, 6, -3, false}, {kStereoUri, 0.25, -12, 9, false},
+        {kMonoUri, 0.5, 3, 0, false},   {kStereoUri, 0.0, 0, 0, false}, // silence: the meters' floor
+        {kStereoUri, 0.5, 0, 0, true}, // the meters follow the last channel, the right one
+    };
+    LilvHost host;
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.uri) + " amplitude " + std::to_string(c.amplitude) + " gains " +
+                                 std::to_string(c.inputGain) + "/" + std::to_string(c.outputGain) +
+                                 (c.leftOnly ? " left only" : "");
+        HostedInstance inst(host, c.uri, kRate, 512);
+        Set(inst, linear);
+        inst.SetControl(kInputGain, c.inputGain);
+        inst.SetControl(kOutputGain, c.outputGain);
+        Runner run(inst, kFrames);
+        for (int ch = 0; ch < inst.Channels(); ++ch)
+            run.in[ch] = Sine(kFrames, c.leftOnly && ch == 1 ? 0.0 : c.amplitude, 750, kRate);
+        for (std::size_t offset = 0; offset < kFrames; offset += 512)
+            run.Block(offset, 512);
 
-    const float inputLevel = inst.Port(lv2::InputLevelPort(inst.Channels()));
-    const float outputLevel = inst.Port(lv2::OutputLevelPort(inst.Channels()));
-    if (c.amplitude == 0.0 || c.leftOnly) {
-      EXPECT_EQ(inputLevel, -120.0f) << what;
-      EXPECT_EQ(outputLevel, -120.0f) << what;
-      continue;
+        const float inputLevel = inst.Port(lv2::InputLevelPort(inst.Channels()));
+        const float outputLevel = inst.Port(lv2::OutputLevelPort(inst.Channels()));
+        if (c.amplitude == 0.0 || c.leftOnly) {
+            EXPECT_EQ(inputLevel, -120.0f) << what;
+            EXPECT_EQ(outputLevel, -120.0f) << what;
+            continue;
+        }
+        // Within 0.02 dB: the stages' DC blockers (near 10 Hz) shift the crest a little off its frame.
+        const double expectedInput = Db(c.amplitude) + c.inputGain;
+        EXPECT_NEAR(inputLevel, expectedInput, 0.02) << what;
+        EXPECT_NEAR(outputLevel, expectedInput + c.outputGain, 0.02) << what;
     }
-    // Within 0.02 dB: the stages' DC blockers (near 10 Hz) shift the crest a little off its frame.
-    const double expectedInput = Db(c.amplitude) + c.inputGain;
-    EXPECT_NEAR(inputLevel, expectedInput, 0.02) << what;
-    EXPECT_NEAR(outputLevel, expectedInput + c.outputGain, 0.02) << what;
-  }
 }
 
 // A window's peak and its largest step from one frame to the next.
 struct Shape {
-  double peak = 0;
-  double step = 0;
+    double peak = 0;
+    double step = 0;
 };
 
-Shape ShapeOf(const std::vector<float>& x, std::size_t from, std::size_t to) {
-  Shape s;
-  for (std::size_t i = from; i < to; ++i) {
-    s.peak = std::max(s.peak, std::fabs(double(x[i])));
-    if (i > 0) s.step = std::max(s.step, std::fabs(double(x[i]) - double(x[i - 1])));
-  }
-  return s;
+Shape ShapeOf(const std::vector<float>& x, std::size_t from, std::size_t to)
+{
+    Shape s;
+    for (std::size_t i = from; i < to; ++i) {
+        s.peak = std::max(s.peak, std::fabs(double(x[i])));
+        if (i > 0)
+            s.step = std::max(s.step, std::fabs(double(x[i]) - double(x[i - 1])));
+    }
+    return s;
 }
 
 // lv2:enabled off: the input passes unchanged, delayed by the latency the host compensates; switching
 // in and out fades over 10 ms, so the switch neither swells nor clicks: its peak and its largest step
 // between frames stay within 1 dB of the steady signals on either side.
-TEST(BypassPort, PassesTheDelayedInputAndSwitchesWithoutAClick) {
-  constexpr double kRate = 48000;
-  constexpr std::uint32_t kBlock = 256;
-  constexpr std::size_t kPhase = 48 * kBlock;  // each state runs this long: 0.256 s
-  constexpr std::size_t kFade = 480;
-  const double within1Db = std::pow(10.0, 1.0 / 20.0);
-  const struct {
-    const char* why;
-    const char* uri;
-    Settings settings;
-    double hz;
-    float latency;
-  } cases[] = {
-      {"defaults, 4x oversampling", kStereoUri, {}, 1000, 5},
-      {"no oversampling", kStereoUri, {{kOversampling, 0}}, 1000, 0},
-      {"a high tone", kStereoUri, {{kOversampling, 0}}, 9000, 0},
-      {"6 dB quieter processed: the fade, not the levels, keeps it smooth", kStereoUri,
-       {{kLinkIoGain, 0}, {kOutputGain, -6}}, 1000, 5},
-      {"mono", kMonoUri, {{kOversampling, 2}}, 440, 5},
-  };
-  LilvHost host;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    HostedInstance inst(host, c.uri, kRate, 1024);
-    Set(inst, c.settings);
-    Runner run(inst, 3 * kPhase);
-    for (int ch = 0; ch < inst.Channels(); ++ch) run.in[ch] = Sine(3 * kPhase, 0.5, c.hz * (ch + 1), kRate);
-    const int enabled = lv2::EnabledPort(inst.Channels());
-    ASSERT_EQ(inst.Port(enabled), 1.0f) << "on by default";
-    for (std::size_t offset = 0; offset < 3 * kPhase; offset += kBlock) {
-      if (offset == kPhase) inst.SetPort(enabled, 0);
-      if (offset == 2 * kPhase) inst.SetPort(enabled, 1);
-      run.Block(offset, kBlock);
-    }
-    ASSERT_EQ(inst.Latency(), c.latency);
-    const auto delay = static_cast<std::size_t>(c.latency);
-    for (int ch = 0; ch < inst.Channels(); ++ch) {
-      SCOPED_TRACE("channel " + std::to_string(ch));
-      const auto& in = run.in[ch];
-      const auto& out = run.out[ch];
-      std::size_t mismatches = 0;
-      for (std::size_t i = kPhase + kFade; i < 2 * kPhase; ++i) mismatches += out[i] != in[i - delay];
-      EXPECT_EQ(mismatches, 0u) << "bypassed: the input exactly, " << delay << " frames later";
+TEST(BypassPort, PassesTheDelayedInputAndSwitchesWithoutAClick)
+{
+    constexpr double kRate = 48000;
+    constexpr std::uint32_t kBlock = 256;
+    constexpr std::size_t kPhase = 48 * kBlock; // each state runs this long: 0.256 s
+    constexpr std::size_t kFade = 480;
+    const double within1Db = std::pow(10.0, 1.0 / 20.0);
+    const struct {
+        const char* why;
+        const char* uri;
+        Settings settings;
+        double hz;
+        float latency;
+    } cases[] = {
+        {"defaults, 4x oversampling", kStereoUri, {}, 1000, 5},
+        {"no oversampling", kStereoUri, {{kOversampling, 0}}, 1000, 0},
+        {"a high tone", kStereoUri, {{kOversampling, 0}}, 9000, 0},
+        {"6 dB quieter processed: the fade, not the levels, keeps it smooth",
+         kStereoUri,
+         {{kLinkIoGain, 0}, {kOutputGain, -6}},
+         1000,
+         5},
+        {"mono", kMonoUri, {{kOversampling, 2}}, 440, 5},
+    };
+    LilvHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        HostedInstance inst(host, c.uri, kRate, 1024);
+        Set(inst, c.settings);
+        Runner run(inst, 3 * kPhase);
+        for (int ch = 0; ch < inst.Channels(); ++ch)
+            run.in[ch] = Sine(3 * kPhase, 0.5, c.hz * (ch + 1), kRate);
+        const int enabled = lv2::EnabledPort(inst.Channels());
+        ASSERT_EQ(inst.Port(enabled), 1.0f) << "on by default";
+        for (std::size_t offset = 0; offset < 3 * kPhase; offset += kBlock) {
+            if (offset == kPhase)
+                inst.SetPort(enabled, 0);
+            if (offset == 2 * kPhase)
+                inst.SetPort(enabled, 1);
+            run.Block(offset, kBlock);
+        }
+        ASSERT_EQ(inst.Latency(), c.latency);
+        const auto delay = static_cast<std::size_t>(c.latency);
+        for (int ch = 0; ch < inst.Channels(); ++ch) {
+            SCOPED_TRACE("channel " + std::to_string(ch));
+            const auto& in = run.in[ch];
+            const auto& out = run.out[ch];
+            std::size_t mismatches = 0;
+            for (std::size_t i = kPhase + kFade; i < 2 * kPhase; ++i)
+                mismatches += out[i] != in[i - delay];
+            EXPECT_EQ(mismatches, 0u) << "bypassed: the input exactly, " << delay << " frames later";
 
-      const Shape processed = ShapeOf(out, kPhase / 2, kPhase);
-      const Shape bypassed = ShapeOf(out, kPhase + kFade, 2 * kPhase);
-      for (const std::size_t at : {kPhase, 2 * kPhase}) {
-        const Shape fade = ShapeOf(out, at, at + 2 * kFade);
-        const char* which = at == kPhase ? "switching out" : "switching in";
-        EXPECT_LE(fade.peak, std::max(processed.peak, bypassed.peak) * within1Db) << which;
-        EXPECT_GE(fade.peak, std::min(processed.peak, bypassed.peak) / within1Db) << which;
-        EXPECT_LE(fade.step, std::max(processed.step, bypassed.step) * within1Db) << which;
-      }
-      const Shape back = ShapeOf(out, 2 * kPhase + kFade, 3 * kPhase);
-      EXPECT_NEAR(Db(back.peak), Db(processed.peak), 0.1) << "processing again";
+            const Shape processed = ShapeOf(out, kPhase / 2, kPhase);
+            const Shape bypassed = ShapeOf(out, kPhase + kFade, 2 * kPhase);
+            for (const std::size_t at : {kPhase, 2 * kPhase}) {
+                const Shape fade = ShapeOf(out, at, at + 2 * kFade);
+                const char* which = at == kPhase ? "switching out" : "switching in";
+                EXPECT_LE(fade.peak, std::max(processed.peak, bypassed.peak) * within1Db) << which;
+                EXPECT_GE(fade.peak, std::min(processed.peak, bypassed.peak) / within1Db) << which;
+                EXPECT_LE(fade.step, std::max(processed.step, bypassed.step) * within1Db) << which;
+            }
+            const Shape back = ShapeOf(out, 2 * kPhase + kFade, 3 * kPhase);
+            EXPECT_NEAR(Db(back.peak), Db(processed.peak), 0.1) << "processing again";
+        }
     }
-  }
 }
 
-}  // namespace
-}  // namespace brelvo::lv2test
+} // namespace
+} // namespace brelvo::lv2test

@@ -6,8 +6,8 @@
 namespace brelvo::lv2test {
 
 struct ToolResult {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error together
+    int exitCode = -1;
+    std::string output; // standard output and standard error together
 };
 
 // Runs `command` through the shell with LV2_PATH pointing into the build tree.
@@ -16,4 +16,4 @@ ToolResult RunTool(const std::string& command);
 // The sanitizer runtimes a tool that loads our instrumented plug-in needs in front ("" otherwise).
 std::string SanitizerPreload();
 
-}  // namespace brelvo::lv2test
+} // namespace brelvo::lv2test

@@ -17,195 +17,228 @@ namespace brelvo::lv2test {
 
 namespace fs = std::filesystem;
 
-FakeBrowser::FakeBrowser() {
-  std::string pattern = (fs::temp_directory_path() / "brelvo-browser-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder for the fake browser");
-  folder = pattern;
-  const fs::path script = fs::path(folder) / "xdg-open";
-  {
-    // The launcher hands over a private forwarding page; the address is inside it.
-    std::ofstream out(script);
-    out << "#!/bin/sh\n"
-        << "sed -n 's/.*location.replace(\"\\(.*\\)\").*/\\1/p' \"$1\" >> '" << folder << "/opened'\n";
-  }
-  fs::permissions(script, fs::perms::owner_all);
-  const char* path = getenv("PATH");
-  oldPath = path != nullptr ? path : "";
-  setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
+FakeBrowser::FakeBrowser()
+{
+    std::string pattern = (fs::temp_directory_path() / "brelvo-browser-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot create a folder for the fake browser");
+    folder = pattern;
+    const fs::path script = fs::path(folder) / "xdg-open";
+    {
+        // The launcher hands over a private forwarding page; the address is inside it.
+        std::ofstream out(script);
+        out << "#!/bin/sh\n"
+            << "sed -n 's/.*location.replace(\"\\(.*\\)\").*/\\1/p' \"$1\" >> '" << folder << "/opened'\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    const char* path = getenv("PATH");
+    oldPath = path != nullptr ? path : "";
+    setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
 }
 
-FakeBrowser::~FakeBrowser() {
-  setenv("PATH", oldPath.c_str(), 1);
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
+FakeBrowser::~FakeBrowser()
+{
+    setenv("PATH", oldPath.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
-std::vector<std::string> FakeBrowser::Opened() const {
-  std::vector<std::string> urls;
-  std::ifstream in(fs::path(folder) / "opened");
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) urls.push_back(line);
-  return urls;
+std::vector<std::string> FakeBrowser::Opened() const
+{
+    std::vector<std::string> urls;
+    std::ifstream in(fs::path(folder) / "opened");
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            urls.push_back(line);
+    return urls;
 }
 
 namespace {
 
 // The UI binary lilv finds for the plug-in, checked to declare the show and idle interfaces.
-std::string UiBinaryPath(const std::string& pluginUri, std::string& uiUri) {
-  UseBuildTreeBundle();
-  LilvWorld* world = lilv_world_new();
-  lilv_world_load_all(world);
-  LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
-  LilvNode* extensionData = lilv_new_uri(world, LV2_CORE__extensionData);
-  LilvNode* showInterface = lilv_new_uri(world, LV2_UI__showInterface);
-  std::string path;
-  if (const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri)) {
-    LilvUIs* uis = lilv_plugin_get_uis(plugin);
-    LILV_FOREACH (uis, i, uis) {
-      const LilvUI* ui = lilv_uis_get(uis, i);
-      if (!lilv_world_ask(world, lilv_ui_get_uri(ui), extensionData, showInterface)) continue;
-      char* file = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
-      path = file;
-      lilv_free(file);
-      uiUri = lilv_node_as_uri(lilv_ui_get_uri(ui));
-      break;
+std::string UiBinaryPath(const std::string& pluginUri, std::string& uiUri)
+{
+    UseBuildTreeBundle();
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all(world);
+    LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
+    LilvNode* extensionData = lilv_new_uri(world, LV2_CORE__extensionData);
+    LilvNode* showInterface = lilv_new_uri(world, LV2_UI__showInterface);
+    std::string path;
+    if (const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri)) {
+        LilvUIs* uis = lilv_plugin_get_uis(plugin);
+        LILV_FOREACH(uis, i, uis)
+        {
+            const LilvUI* ui = lilv_uis_get(uis, i);
+            if (!lilv_world_ask(world, lilv_ui_get_uri(ui), extensionData, showInterface))
+                continue;
+            char* file = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
+            path = file;
+            lilv_free(file);
+            uiUri = lilv_node_as_uri(lilv_ui_get_uri(ui));
+            break;
+        }
+        lilv_uis_free(uis);
     }
-    lilv_uis_free(uis);
-  }
-  lilv_node_free(showInterface);
-  lilv_node_free(extensionData);
-  lilv_node_free(uri);
-  lilv_world_free(world);
-  if (path.empty()) throw std::runtime_error("the bundle declares no show-interface UI for " + pluginUri);
-  return path;
+    lilv_node_free(showInterface);
+    lilv_node_free(extensionData);
+    lilv_node_free(uri);
+    lilv_world_free(world);
+    if (path.empty())
+        throw std::runtime_error("the bundle declares no show-interface UI for " + pluginUri);
+    return path;
 }
 
-}  // namespace
+} // namespace
 
-UiHarness::UiHarness(const std::string& pluginUri) {
-  std::string uiUri;
-  const std::string binary = UiBinaryPath(pluginUri, uiUri);
-  library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) throw std::runtime_error(std::string("cannot load the UI: ") + dlerror());
-  const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
-  if (entry == nullptr) throw std::runtime_error("the UI exports no lv2ui_descriptor");
-  for (uint32_t i = 0; (descriptor = entry(i)) != nullptr; ++i)
-    if (uiUri == descriptor->URI) break;
-  if (descriptor == nullptr) throw std::runtime_error("the UI binary has no descriptor for " + uiUri);
+UiHarness::UiHarness(const std::string& pluginUri)
+{
+    std::string uiUri;
+    const std::string binary = UiBinaryPath(pluginUri, uiUri);
+    library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        throw std::runtime_error(std::string("cannot load the UI: ") + dlerror());
+    const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
+    if (entry == nullptr)
+        throw std::runtime_error("the UI exports no lv2ui_descriptor");
+    for (uint32_t i = 0; (descriptor = entry(i)) != nullptr; ++i)
+        if (uiUri == descriptor->URI)
+            break;
+    if (descriptor == nullptr)
+        throw std::runtime_error("the UI binary has no descriptor for " + uiUri);
 
-  show = static_cast<const LV2UI_Show_Interface*>(descriptor->extension_data(LV2_UI__showInterface));
-  idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
-  if (show == nullptr || idle == nullptr) throw std::runtime_error("the UI lacks the show or idle interface");
+    show = static_cast<const LV2UI_Show_Interface*>(descriptor->extension_data(LV2_UI__showInterface));
+    idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+    if (show == nullptr || idle == nullptr)
+        throw std::runtime_error("the UI lacks the show or idle interface");
 
-  const LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
-  const LV2_Feature* features[] = {&idleFeature, nullptr};
-  LV2UI_Widget widget = nullptr;
-  const std::string bundle = fs::path(binary).parent_path().string() + "/";
-  handle = descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features);
-  if (handle == nullptr) throw std::runtime_error("the UI did not instantiate");
-  thread = std::thread([this] { Run(); });
+    const LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
+    const LV2_Feature* features[] = {&idleFeature, nullptr};
+    LV2UI_Widget widget = nullptr;
+    const std::string bundle = fs::path(binary).parent_path().string() + "/";
+    handle = descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features);
+    if (handle == nullptr)
+        throw std::runtime_error("the UI did not instantiate");
+    thread = std::thread([this] { Run(); });
 }
 
-UiHarness::~UiHarness() {
-  stopping = true;
-  thread.join();
-  descriptor->cleanup(handle);
-  // The UI links with nodelete, so this only drops our reference.
-  dlclose(library);
+UiHarness::~UiHarness()
+{
+    stopping = true;
+    thread.join();
+    descriptor->cleanup(handle);
+    // The UI links with nodelete, so this only drops our reference.
+    dlclose(library);
 }
 
-void UiHarness::OnWrite(std::function<void(PortWrite)> callback) {
-  std::lock_guard<std::mutex> lock(mutex);
-  onWrite = std::move(callback);
-}
-
-void UiHarness::Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
-                      const void* buffer) {
-  auto& self = *static_cast<UiHarness*>(const_cast<void*>(controller));
-  if (size != sizeof(float) || protocol != 0) throw std::logic_error("a write that is not one float");
-  const PortWrite write{port, *static_cast<const float*>(buffer)};
-  std::function<void(PortWrite)> callback;
-  {
-    std::lock_guard<std::mutex> lock(self.mutex);
-    self.writes.push_back(write);
-    callback = self.onWrite;
-  }
-  self.echoes.push_back(write);
-  if (callback) callback(write);
-}
-
-void UiHarness::OnUiThread(std::function<void()> task) {
-  std::promise<void> finished;
-  auto result = finished.get_future();
-  {
+void UiHarness::OnWrite(std::function<void(PortWrite)> callback)
+{
     std::lock_guard<std::mutex> lock(mutex);
-    tasks.push_back([&] {
-      task();
-      finished.set_value();
-    });
-  }
-  result.get();
+    onWrite = std::move(callback);
 }
 
-int UiHarness::Show() {
-  int status = 0;
-  OnUiThread([&] {
-    status = show->show(handle);
-    closed = false;
-  });
-  return status;
-}
-
-int UiHarness::Hide() {
-  int status = 0;
-  OnUiThread([&] { status = show->hide(handle); });
-  return status;
-}
-
-void UiHarness::PortEvents(const std::vector<PortWrite>& events) {
-  OnUiThread([&] {
-    for (const PortWrite& e : events) descriptor->port_event(handle, e.port, sizeof(float), 0, &e.value);
-  });
-}
-
-std::vector<PortWrite> UiHarness::Writes() const {
-  std::lock_guard<std::mutex> lock(mutex);
-  return writes;
-}
-
-std::vector<float> UiHarness::WritesTo(std::uint32_t port) const {
-  std::vector<float> values;
-  for (const PortWrite& w : Writes())
-    if (w.port == port) values.push_back(w.value);
-  return values;
-}
-
-void UiHarness::Run() {
-  while (!stopping) {
-    std::deque<std::function<void()>> now;
+void UiHarness::Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+{
+    auto& self = *static_cast<UiHarness*>(const_cast<void*>(controller));
+    if (size != sizeof(float) || protocol != 0)
+        throw std::logic_error("a write that is not one float");
+    const PortWrite write{port, *static_cast<const float*>(buffer)};
+    std::function<void(PortWrite)> callback;
     {
-      std::lock_guard<std::mutex> lock(mutex);
-      now.swap(tasks);
+        std::lock_guard<std::mutex> lock(self.mutex);
+        self.writes.push_back(write);
+        callback = self.onWrite;
     }
-    for (auto& task : now) task();
-    // What the UI wrote comes back as the host's port value, as in hosts that echo.
-    for (const PortWrite& e : std::exchange(echoes, {})) descriptor->port_event(handle, e.port, sizeof(float), 0, &e.value);
-    // A host stops idling a UI that reported itself closed.
-    if (!closed) {
-      closed = idle->idle(handle) != 0;
-      ++idles;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    self.echoes.push_back(write);
+    if (callback)
+        callback(write);
 }
 
-bool WaitUntil(const std::function<bool()>& condition, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+void UiHarness::OnUiThread(std::function<void()> task)
+{
+    std::promise<void> finished;
+    auto result = finished.get_future();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        tasks.push_back([&] {
+            task();
+            finished.set_value();
+        });
+    }
+    result.get();
 }
 
-}  // namespace brelvo::lv2test
+int UiHarness::Show()
+{
+    int status = 0;
+    OnUiThread([&] {
+        status = show->show(handle);
+        closed = false;
+    });
+    return status;
+}
+
+int UiHarness::Hide()
+{
+    int status = 0;
+    OnUiThread([&] { status = show->hide(handle); });
+    return status;
+}
+
+void UiHarness::PortEvents(const std::vector<PortWrite>& events)
+{
+    OnUiThread([&] {
+        for (const PortWrite& e : events)
+            descriptor->port_event(handle, e.port, sizeof(float), 0, &e.value);
+    });
+}
+
+std::vector<PortWrite> UiHarness::Writes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return writes;
+}
+
+std::vector<float> UiHarness::WritesTo(std::uint32_t port) const
+{
+    std::vector<float> values;
+    for (const PortWrite& w : Writes())
+        if (w.port == port)
+            values.push_back(w.value);
+    return values;
+}
+
+void UiHarness::Run()
+{
+    while (!stopping) {
+        std::deque<std::function<void()>> now;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            now.swap(tasks);
+        }
+        for (auto& task : now)
+            task();
+        // What the UI wrote comes back as the host's port value, as in hosts that echo.
+        for (const PortWrite& e : std::exchange(echoes, {}))
+            descriptor->port_event(handle, e.port, sizeof(float), 0, &e.value);
+        // A host stops idling a UI that reported itself closed.
+        if (!closed) {
+            closed = idle->idle(handle) != 0;
+            ++idles;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool WaitUntil(const std::function<bool()>& condition, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace brelvo::lv2test

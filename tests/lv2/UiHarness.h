@@ -20,76 +20,76 @@
 namespace brelvo::lv2test {
 
 struct PortWrite {
-  std::uint32_t port;
-  float value;
+    std::uint32_t port;
+    float value;
 };
 
 // Puts an xdg-open first on the PATH that records the address each opening forwards to; the PATH is
 // restored on destruction. Create it before any thread starts.
 class FakeBrowser {
- public:
-  FakeBrowser();
-  ~FakeBrowser();
-  // The addresses opened so far, in order.
-  std::vector<std::string> Opened() const;
-  // The folder holding the script (for a child process's PATH).
-  const std::string& Folder() const { return folder; }
+public:
+    FakeBrowser();
+    ~FakeBrowser();
+    // The addresses opened so far, in order.
+    std::vector<std::string> Opened() const;
+    // The folder holding the script (for a child process's PATH).
+    const std::string& Folder() const { return folder; }
 
- private:
-  std::string folder;
-  std::string oldPath;
+private:
+    std::string folder;
+    std::string oldPath;
 };
 
 class UiHarness {
- public:
-  // Loads and instantiates the UI of plug-in `pluginUri`; throws when the bundle declares none.
-  explicit UiHarness(const std::string& pluginUri);
-  ~UiHarness();
+public:
+    // Loads and instantiates the UI of plug-in `pluginUri`; throws when the bundle declares none.
+    explicit UiHarness(const std::string& pluginUri);
+    ~UiHarness();
 
-  UiHarness(const UiHarness&) = delete;
-  UiHarness& operator=(const UiHarness&) = delete;
+    UiHarness(const UiHarness&) = delete;
+    UiHarness& operator=(const UiHarness&) = delete;
 
-  // Called on the UI thread for every write, after it is recorded.
-  void OnWrite(std::function<void(PortWrite)> callback);
+    // Called on the UI thread for every write, after it is recorded.
+    void OnWrite(std::function<void(PortWrite)> callback);
 
-  // On the UI thread, between two idles; each returns when done.
-  int Show();
-  int Hide();
-  // Port events delivered together, in this order, before the next idle.
-  void PortEvents(const std::vector<PortWrite>& events);
+    // On the UI thread, between two idles; each returns when done.
+    int Show();
+    int Hide();
+    // Port events delivered together, in this order, before the next idle.
+    void PortEvents(const std::vector<PortWrite>& events);
 
-  std::vector<PortWrite> Writes() const;
-  // Writes to `port` so far.
-  std::vector<float> WritesTo(std::uint32_t port) const;
-  // Idle returned non-zero (the UI closed) since the last Show.
-  bool Closed() const { return closed.load(); }
-  // Idle calls made so far.
-  long Idles() const { return idles.load(); }
+    std::vector<PortWrite> Writes() const;
+    // Writes to `port` so far.
+    std::vector<float> WritesTo(std::uint32_t port) const;
+    // Idle returned non-zero (the UI closed) since the last Show.
+    bool Closed() const { return closed.load(); }
+    // Idle calls made so far.
+    long Idles() const { return idles.load(); }
 
- private:
-  static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
-  void Run();
-  void OnUiThread(std::function<void()> task);
+private:
+    static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
+    void Run();
+    void OnUiThread(std::function<void()> task);
 
-  void* library = nullptr;
-  const LV2UI_Descriptor* descriptor = nullptr;
-  LV2UI_Handle handle = nullptr;
-  const LV2UI_Show_Interface* show = nullptr;
-  const LV2UI_Idle_Interface* idle = nullptr;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Show_Interface* show = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
 
-  mutable std::mutex mutex;
-  std::condition_variable done;
-  std::deque<std::function<void()>> tasks;
-  std::vector<PortWrite> writes;
-  std::vector<PortWrite> echoes;  // UI thread only
-  std::function<void(PortWrite)> onWrite;
-  std::atomic<bool> closed{false};
-  std::atomic<bool> stopping{false};
-  std::atomic<long> idles{0};
-  std::thread thread;
+    mutable std::mutex mutex;
+    std::condition_variable done;
+    std::deque<std::function<void()>> tasks;
+    std::vector<PortWrite> writes;
+    std::vector<PortWrite> echoes; // UI thread only
+    std::function<void(PortWrite)> onWrite;
+    std::atomic<bool> closed{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<long> idles{0};
+    std::thread thread;
 };
 
 // Polls `condition` every 5 ms for up to `seconds`; true once it holds.
 bool WaitUntil(const std::function<bool()>& condition, double seconds = 15.0);
 
-}  // namespace brelvo::lv2test
+} // namespace brelvo::lv2test

@@ -19,52 +19,56 @@ namespace {
 
 std::mutex outputLock;
 
-void Say(const std::string& line) {
-  std::lock_guard<std::mutex> lock(outputLock);
-  std::cout << line << std::endl;
+void Say(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(outputLock);
+    std::cout << line << std::endl;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
-  try {
-    UiHarness ui(argc > 1 ? argv[1] : kStereoUri);
-    ui.OnWrite([](PortWrite w) {
-      char line[64];
-      std::snprintf(line, sizeof line, "write %u %g", w.port, static_cast<double>(w.value));
-      Say(line);
-    });
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-      bool reported = false;
-      while (!done) {
-        if (ui.Closed() != reported) {
-          reported = ui.Closed();
-          if (reported) Say("closed");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    });
-    Say(ui.Show() == 0 ? "shown" : "show failed");
-    for (std::string line; std::getline(std::cin, line);) {
-      std::istringstream words(line);
-      std::string command;
-      words >> command;
-      if (command == "port") {
-        PortWrite e{};
-        if (words >> e.port >> e.value) ui.PortEvents({e});
-      } else if (command == "show") {
+int main(int argc, char** argv)
+{
+    try {
+        UiHarness ui(argc > 1 ? argv[1] : kStereoUri);
+        ui.OnWrite([](PortWrite w) {
+            char line[64];
+            std::snprintf(line, sizeof line, "write %u %g", w.port, static_cast<double>(w.value));
+            Say(line);
+        });
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            bool reported = false;
+            while (!done) {
+                if (ui.Closed() != reported) {
+                    reported = ui.Closed();
+                    if (reported)
+                        Say("closed");
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
         Say(ui.Show() == 0 ? "shown" : "show failed");
-      } else if (command == "hide") {
-        ui.Hide();
-        Say("hidden");
-      }
+        for (std::string line; std::getline(std::cin, line);) {
+            std::istringstream words(line);
+            std::string command;
+            words >> command;
+            if (command == "port") {
+                PortWrite e{};
+                if (words >> e.port >> e.value)
+                    ui.PortEvents({e});
+            } else if (command == "show") {
+                Say(ui.Show() == 0 ? "shown" : "show failed");
+            } else if (command == "hide") {
+                ui.Hide();
+                Say("hidden");
+            }
+        }
+        done = true;
+        watcher.join();
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "brelvo_lv2_uihost: " << e.what() << '\n';
+        return 1;
     }
-    done = true;
-    watcher.join();
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "brelvo_lv2_uihost: " << e.what() << '\n';
-    return 1;
-  }
 }

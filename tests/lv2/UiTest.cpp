@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,175 +24,190 @@ namespace {
 using lv2::InputLevelPort;
 using lv2::OutputLevelPort;
 
-std::string Spvfd(int index, double normalised) {
-  char text[64];
-  std::snprintf(text, sizeof text, "SPVFD(%d, %.6f)", index, normalised);
-  return text;
+std::string Spvfd(int index, double normalised)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "SPVFD(%d, %.6f)", index, normalised);
+    return text;
 }
 
 // Normalised frequency of the emphasis controls: 1000 to 15000 Hz on a logarithmic scale.
-double FrequencyPosition(double hz) { return std::log(hz / 1000.0) / std::log(15.0); }
+double FrequencyPosition(double hz)
+{
+    return std::log(hz / 1000.0) / std::log(15.0);
+}
 
 class UiTest : public ::testing::Test {
- protected:
-  std::string ShowAndGetUrl(UiHarness& ui) {
-    const std::size_t before = browser.Opened().size();
-    EXPECT_EQ(ui.Show(), 0);
-    EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() > before; })) << "xdg-open was not started";
-    const auto opened = browser.Opened();
-    return opened.size() > before ? opened.back() : std::string();
-  }
+protected:
+    std::string ShowAndGetUrl(UiHarness& ui)
+    {
+        const std::size_t before = browser.Opened().size();
+        EXPECT_EQ(ui.Show(), 0);
+        EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() > before; })) << "xdg-open was not started";
+        const auto opened = browser.Opened();
+        return opened.size() > before ? opened.back() : std::string();
+    }
 
-  FakeBrowser browser;
+    FakeBrowser browser;
 };
 
-TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges) {
-  UiHarness ui(kStereoUri);
-  // The host's values at instantiation: input gain +6 dB, linked. The UI tells the host the output
-  // gain the plug-in applies.
-  ui.PortEvents({{kInputGain, 6.0f}});
-  ASSERT_TRUE(WaitUntil([&] { return !ui.WritesTo(kOutputGain).empty(); }));
-  EXPECT_EQ(ui.WritesTo(kOutputGain), std::vector<float>{-6.0f});
+TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
+{
+    UiHarness ui(kStereoUri);
+    // The host's values at instantiation: input gain +6 dB, linked. The UI tells the host the output
+    // gain the plug-in applies.
+    ui.PortEvents({{kInputGain, 6.0f}});
+    ASSERT_TRUE(WaitUntil([&] { return !ui.WritesTo(kOutputGain).empty(); }));
+    EXPECT_EQ(ui.WritesTo(kOutputGain), std::vector<float>{-6.0f});
 
-  FakePage page(ShowAndGetUrl(ui));
-  ASSERT_EQ(page.Load(), 200);
-  ASSERT_FALSE(page.editor.empty()) << "the page carries the glue";
-  page.Listen();
+    FakePage page(ShowAndGetUrl(ui));
+    ASSERT_EQ(page.Load(), 200);
+    ASSERT_FALSE(page.editor.empty()) << "the page carries the glue";
+    page.Listen();
 
-  // Descriptions, values and the information record, in this order, as the page loads.
-  ASSERT_TRUE(WaitUntil([&] { return page.Scripts().size() >= 2 * kNumParams + 1; }));
-  const auto scripts = page.Scripts();
-  for (int i = 0; i < kNumParams; ++i) {
-    EXPECT_EQ(scripts[i].rfind("SCMFD(" + std::to_string(i) + ", -1, ", 0), 0u) << scripts[i];
-    EXPECT_EQ(scripts[kNumParams + i].rfind("SPVFD(" + std::to_string(i) + ", ", 0), 0u) << scripts[kNumParams + i];
-  }
-  EXPECT_EQ(scripts[kNumParams + kInputGain], "SPVFD(11, 0.700000)");
-  EXPECT_EQ(scripts[kNumParams + kOutputGain], "SPVFD(15, 0.300000)");
-  EXPECT_EQ(scripts[kNumParams + kPreEmphasisFreq], Spvfd(kPreEmphasisFreq, FrequencyPosition(3500)));
-  // SAMFD(-2, size, "base64"): the information record.
-  const std::string& samfd = scripts[2 * kNumParams];
-  const std::string prefix = "SAMFD(-2, ";
-  ASSERT_EQ(samfd.rfind(prefix, 0), 0u) << samfd;
-  const auto quote = samfd.find(", \"");
-  ASSERT_NE(quote, std::string::npos) << samfd;
-  ASSERT_EQ(samfd.substr(samfd.size() - 2), "\")") << samfd;
-  const auto bytes = Base64Decode(samfd.substr(quote + 3, samfd.size() - quote - 5));
-  ASSERT_TRUE(bytes);
-  const std::string record(bytes->begin(), bytes->end());
-  EXPECT_EQ(samfd.substr(prefix.size(), quote - prefix.size()), std::to_string(record.size()));
-  char month[4] = {};
-  int day = 0, year = 0, end = 0;
-  ASSERT_EQ(std::sscanf(record.c_str(), "{\"buildDate\":\"%3[A-Za-z] %d %d\"%n", month, &day, &year, &end), 3) << record;
-  EXPECT_EQ(record.substr(static_cast<std::size_t>(end)),
-            ",\"copyright\":\"" + std::string(kCopyright) +
-                "\",\"height\":600,\"manufacturer\":\"Brelvo\",\"name\":\"BrelvoZilk\",\"version\":\"1.0.3\",\"width\":800}");
-
-  // The meter ports become the page's meters, tags 0 and 1, in dB.
-  EXPECT_TRUE(page.WaitFor("SCVFD(0, -120.000000)"));
-  ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(2)), -12.5f},
-                 {static_cast<std::uint32_t>(OutputLevelPort(2)), -6.25f}});
-  EXPECT_TRUE(page.WaitFor("SCVFD(0, -12.500000)"));
-  EXPECT_TRUE(page.WaitFor("SCVFD(1, -6.250000)"));
-
-  // A host change reaches the page, and its link reaches the page and the host.
-  ui.PortEvents({{kInputGain, -3.0f}});
-  EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.400000)"));
-  EXPECT_TRUE(page.WaitFor("SPVFD(15, 0.600000)"));
-  EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
-  EXPECT_TRUE(ui.WritesTo(kInputGain).empty()) << "the host's own change is not written back";
-
-  // A host change of the pre-emphasis frequency is not linked (only the editor's are).
-  ui.PortEvents({{kPreEmphasisFreq, 8000.0f}});
-  EXPECT_TRUE(page.WaitFor(Spvfd(kPreEmphasisFreq, FrequencyPosition(8000))));
-  EXPECT_TRUE(ui.WritesTo(kDeEmphasisFreq).empty());
-
-  // In one batch the switch applies first: the link goes off, then the input gain moves alone.
-  ui.PortEvents({{kInputGain, 9.0f}, {kLinkIoGain, 0.0f}});
-  EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.800000)"));
-  EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
-
-  page.Close();
-  EXPECT_TRUE(WaitUntil([&] { return ui.Closed(); })) << "idle reports the closed page";
-}
-
-TEST_F(UiTest, PageChangesAndTheirLinksAreWrittenToTheHost) {
-  UiHarness ui(kStereoUri);
-  FakePage page(ShowAndGetUrl(ui));
-  ASSERT_EQ(page.Load(), 200);
-  page.Listen();
-  ASSERT_TRUE(WaitUntil([&] { return page.Scripts().size() >= 2 * kNumParams + 1; }));
-
-  struct Case {
-    int index;
-    double position;
-    std::vector<PortWrite> writes;  // in port order
-    const char* why;
-  };
-  const Case cases[] = {
-      {kInputGain, 0.6, {{kInputGain, 3.0f}, {kOutputGain, -3.0f}}, "input gain, linked to the output gain negated"},
-      {kOutputGain, 0.3, {{kOutputGain, -6.0f}}, "the output gain links nothing back"},
-      {kPreEmphasisFreq, FrequencyPosition(5000), {{kPreEmphasisFreq, 5000.0f}, {kDeEmphasisFreq, 5000.0f}},
-       "an editor change of the pre-emphasis frequency carries the de-emphasis frequency"},
-      {kPreEmphasisGain, 0.7, {{kPreEmphasisGain, 6.0f}, {kDeEmphasisGain, -6.0f}},
-       "pre-emphasis gain, linked to the de-emphasis gain negated"},
-      {kOversampling, 1.0 / 3.0, {{kOversampling, 1.0f}}, "a list value in its own unit"},
-      {kLinkIoGain, 0.0, {{kLinkIoGain, 0.0f}}, "a switch"},
-      {kInputGain, 0.5, {{kInputGain, 0.0f}}, "unlinked, the input gain moves alone"},
-  };
-  for (const Case& c : cases) {
-    const std::size_t before = ui.Writes().size();
-    EXPECT_EQ(page.Post(Spvfui(c.index, c.position)), 204) << c.why;
-    ASSERT_TRUE(WaitUntil([&] { return ui.Writes().size() >= before + c.writes.size(); })) << c.why;
-    // Another idle round: nothing more follows, not even from the echoes.
-    const long idles = ui.Idles();
-    ASSERT_TRUE(WaitUntil([&] { return ui.Idles() > idles + 3; }));
-    const auto writes = ui.Writes();
-    ASSERT_EQ(writes.size(), before + c.writes.size()) << c.why;
-    for (std::size_t k = 0; k < c.writes.size(); ++k) {
-      EXPECT_EQ(writes[before + k].port, c.writes[k].port) << c.why;
-      EXPECT_EQ(writes[before + k].value, c.writes[k].value) << c.why;
+    // Descriptions, values and the information record, in this order, as the page loads.
+    ASSERT_TRUE(WaitUntil([&] { return page.Scripts().size() >= 2 * kNumParams + 1; }));
+    const auto scripts = page.Scripts();
+    for (int i = 0; i < kNumParams; ++i) {
+        EXPECT_EQ(scripts[i].rfind("SCMFD(" + std::to_string(i) + ", -1, ", 0), 0u) << scripts[i];
+        EXPECT_EQ(scripts[kNumParams + i].rfind("SPVFD(" + std::to_string(i) + ", ", 0), 0u) << scripts[kNumParams + i];
     }
-  }
-  // The linked values reach the page too; the page's own change does not come back to it.
-  EXPECT_TRUE(page.Saw(Spvfd(kDeEmphasisFreq, FrequencyPosition(5000))));
-  EXPECT_TRUE(page.Saw("SPVFD(22, 0.300000)"));
-  EXPECT_FALSE(page.Saw("SPVFD(20, 0.700000)"));
+    EXPECT_EQ(scripts[kNumParams + kInputGain], "SPVFD(11, 0.700000)");
+    EXPECT_EQ(scripts[kNumParams + kOutputGain], "SPVFD(15, 0.300000)");
+    EXPECT_EQ(scripts[kNumParams + kPreEmphasisFreq], Spvfd(kPreEmphasisFreq, FrequencyPosition(3500)));
+    // SAMFD(-2, size, "base64"): the information record.
+    const std::string& samfd = scripts[2 * kNumParams];
+    const std::string prefix = "SAMFD(-2, ";
+    ASSERT_EQ(samfd.rfind(prefix, 0), 0u) << samfd;
+    const auto quote = samfd.find(", \"");
+    ASSERT_NE(quote, std::string::npos) << samfd;
+    ASSERT_EQ(samfd.substr(samfd.size() - 2), "\")") << samfd;
+    const auto bytes = Base64Decode(samfd.substr(quote + 3, samfd.size() - quote - 5));
+    ASSERT_TRUE(bytes);
+    const std::string record(bytes->begin(), bytes->end());
+    EXPECT_EQ(samfd.substr(prefix.size(), quote - prefix.size()), std::to_string(record.size()));
+    char month[4] = {};
+    int day = 0, year = 0, end = 0;
+    ASSERT_EQ(std::sscanf(record.c_str(), "{\"buildDate\":\"%3[A-Za-z] %d %d\"%n", month, &day, &year, &end), 3)
+        << record;
+    EXPECT_EQ(record.substr(static_cast<std::size_t>(end)),
+              ",\"copyright\":\"" + std::string(kCopyright) +
+                  "\",\"height\":600,\"manufacturer\":\"Brelvo\",\"name\":\"BrelvoZilk\",\"version\":\"1.0.3\","
+                  "\"width\":800}");
+
+    // The meter ports become the page's meters, tags 0 and 1, in dB.
+    EXPECT_TRUE(page.WaitFor("SCVFD(0, -120.000000)"));
+    ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(2)), -12.5f},
+                   {static_cast<std::uint32_t>(OutputLevelPort(2)), -6.25f}});
+    EXPECT_TRUE(page.WaitFor("SCVFD(0, -12.500000)"));
+    EXPECT_TRUE(page.WaitFor("SCVFD(1, -6.250000)"));
+
+    // A host change reaches the page, and its link reaches the page and the host.
+    ui.PortEvents({{kInputGain, -3.0f}});
+    EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.400000)"));
+    EXPECT_TRUE(page.WaitFor("SPVFD(15, 0.600000)"));
+    EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
+    EXPECT_TRUE(ui.WritesTo(kInputGain).empty()) << "the host's own change is not written back";
+
+    // A host change of the pre-emphasis frequency is not linked (only the editor's are).
+    ui.PortEvents({{kPreEmphasisFreq, 8000.0f}});
+    EXPECT_TRUE(page.WaitFor(Spvfd(kPreEmphasisFreq, FrequencyPosition(8000))));
+    EXPECT_TRUE(ui.WritesTo(kDeEmphasisFreq).empty());
+
+    // In one batch the switch applies first: the link goes off, then the input gain moves alone.
+    ui.PortEvents({{kInputGain, 9.0f}, {kLinkIoGain, 0.0f}});
+    EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.800000)"));
+    EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
+
+    page.Close();
+    EXPECT_TRUE(WaitUntil([&] { return ui.Closed(); })) << "idle reports the closed page";
 }
 
-TEST_F(UiTest, HideEndsTheServerAndShowStartsAFreshOne) {
-  UiHarness ui(kMonoUri);
-  const std::string first = ShowAndGetUrl(ui);
-  FakePage page(first);
-  ASSERT_EQ(page.Load(), 200);
-  EXPECT_EQ(ui.Show(), 0) << "showing again while shown changes nothing";
-  EXPECT_EQ(browser.Opened().size(), 1u);
+TEST_F(UiTest, PageChangesAndTheirLinksAreWrittenToTheHost)
+{
+    UiHarness ui(kStereoUri);
+    FakePage page(ShowAndGetUrl(ui));
+    ASSERT_EQ(page.Load(), 200);
+    page.Listen();
+    ASSERT_TRUE(WaitUntil([&] { return page.Scripts().size() >= 2 * kNumParams + 1; }));
 
-  // Without the token, or with another page's origin, nothing is served.
-  EXPECT_EQ(page.Get("/"), 403);
-  EXPECT_EQ(page.Get("/?token=" + page.token, "Origin: http://evil.example\r\n"), 403);
-
-  page.Listen();
-  // The mono variant's meters are its own ports.
-  ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(1)), -3.0f}});
-  EXPECT_TRUE(page.WaitFor("SCVFD(0, -3.000000)"));
-
-  EXPECT_EQ(ui.Hide(), 0);
-  page.Close();
-  EXPECT_EQ(page.Get("/?token=" + page.token), -1) << "the server has stopped";
-  EXPECT_FALSE(ui.Closed()) << "hidden by the host, not closed by the page";
-
-  const std::string second = ShowAndGetUrl(ui);
-  EXPECT_NE(FakePage(second).token, page.token);
-  FakePage again(second);
-  EXPECT_EQ(again.Load(), 200);
+    struct Case {
+        int index;
+        double position;
+        std::vector<PortWrite> writes; // in port order
+        const char* why;
+    };
+    const Case cases[] = {
+        {kInputGain, 0.6, {{kInputGain, 3.0f}, {kOutputGain, -3.0f}}, "input gain, linked to the output gain negated"},
+        {kOutputGain, 0.3, {{kOutputGain, -6.0f}}, "the output gain links nothing back"},
+        {kPreEmphasisFreq,
+         FrequencyPosition(5000),
+         {{kPreEmphasisFreq, 5000.0f}, {kDeEmphasisFreq, 5000.0f}},
+         "an editor change of the pre-emphasis frequency carries the de-emphasis frequency"},
+        {kPreEmphasisGain,
+         0.7,
+         {{kPreEmphasisGain, 6.0f}, {kDeEmphasisGain, -6.0f}},
+         "pre-emphasis gain, linked to the de-emphasis gain negated"},
+        {kOversampling, 1.0 / 3.0, {{kOversampling, 1.0f}}, "a list value in its own unit"},
+        {kLinkIoGain, 0.0, {{kLinkIoGain, 0.0f}}, "a switch"},
+        {kInputGain, 0.5, {{kInputGain, 0.0f}}, "unlinked, the input gain moves alone"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = ui.Writes().size();
+        EXPECT_EQ(page.Post(Spvfui(c.index, c.position)), 204) << c.why;
+        ASSERT_TRUE(WaitUntil([&] { return ui.Writes().size() >= before + c.writes.size(); })) << c.why;
+        // Another idle round: nothing more follows, not even from the echoes.
+        const long idles = ui.Idles();
+        ASSERT_TRUE(WaitUntil([&] { return ui.Idles() > idles + 3; }));
+        const auto writes = ui.Writes();
+        ASSERT_EQ(writes.size(), before + c.writes.size()) << c.why;
+        for (std::size_t k = 0; k < c.writes.size(); ++k) {
+            EXPECT_EQ(writes[before + k].port, c.writes[k].port) << c.why;
+            EXPECT_EQ(writes[before + k].value, c.writes[k].value) << c.why;
+        }
+    }
+    // The linked values reach the page too; the page's own change does not come back to it.
+    EXPECT_TRUE(page.Saw(Spvfd(kDeEmphasisFreq, FrequencyPosition(5000))));
+    EXPECT_TRUE(page.Saw("SPVFD(22, 0.300000)"));
+    EXPECT_FALSE(page.Saw("SPVFD(20, 0.700000)"));
 }
 
-TEST(UiDescriptor, OneUiWithShowAndIdleInterfaces) {
-  UseBuildTreeBundle();
-  // Any failure here throws from the harness: no UI, no show or idle interface, no instance.
-  EXPECT_NO_THROW(UiHarness ui(kStereoUri));
-  EXPECT_THROW(UiHarness ui("urn:brelvo:BrelvoZilk:none"), std::runtime_error);
+TEST_F(UiTest, HideEndsTheServerAndShowStartsAFreshOne)
+{
+    UiHarness ui(kMonoUri);
+    const std::string first = ShowAndGetUrl(ui);
+    FakePage page(first);
+    ASSERT_EQ(page.Load(), 200);
+    EXPECT_EQ(ui.Show(), 0) << "showing again while shown changes nothing";
+    EXPECT_EQ(browser.Opened().size(), 1u);
+
+    // Without the token, or with another page's origin, nothing is served.
+    EXPECT_EQ(page.Get("/"), 403);
+    EXPECT_EQ(page.Get("/?token=" + page.token, "Origin: http://evil.example\r\n"), 403);
+
+    page.Listen();
+    // The mono variant's meters are its own ports.
+    ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(1)), -3.0f}});
+    EXPECT_TRUE(page.WaitFor("SCVFD(0, -3.000000)"));
+
+    EXPECT_EQ(ui.Hide(), 0);
+    page.Close();
+    EXPECT_EQ(page.Get("/?token=" + page.token), -1) << "the server has stopped";
+    EXPECT_FALSE(ui.Closed()) << "hidden by the host, not closed by the page";
+
+    const std::string second = ShowAndGetUrl(ui);
+    EXPECT_NE(FakePage(second).token, page.token);
+    FakePage again(second);
+    EXPECT_EQ(again.Load(), 200);
 }
 
-}  // namespace
-}  // namespace brelvo::lv2test
+TEST(UiDescriptor, OneUiWithShowAndIdleInterfaces)
+{
+    UseBuildTreeBundle();
+    // Any failure here throws from the harness: no UI, no show or idle interface, no instance.
+    EXPECT_NO_THROW(UiHarness ui(kStereoUri));
+    EXPECT_THROW(UiHarness ui("urn:brelvo:BrelvoZilk:none"), std::runtime_error);
+}
+
+} // namespace
+} // namespace brelvo::lv2test

@@ -19,106 +19,114 @@ namespace {
 
 using test::PluginRig;
 
-constexpr int kEmphasisParams[] = {kPreEmphasisFreq, kPreEmphasisGain, kDeEmphasisFreq, kDeEmphasisGain,
-                                   kLinkEmphasis};
+constexpr int kEmphasisParams[] = {kPreEmphasisFreq, kPreEmphasisGain, kDeEmphasisFreq, kDeEmphasisGain, kLinkEmphasis};
 
 // A normalised value; gains land on exactly 0 dB (the middle) every third time.
-double Position(std::mt19937& random, int index) {
-  const bool gain = index == kPreEmphasisGain || index == kDeEmphasisGain;
-  if (gain && random() % 3 == 0) return 0.5;
-  return std::uniform_real_distribution<double>(0.0, 1.0)(random);
+double Position(std::mt19937& random, int index)
+{
+    const bool gain = index == kPreEmphasisGain || index == kDeEmphasisGain;
+    if (gain && random() % 3 == 0)
+        return 0.5;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(random);
 }
 
-TEST(EmphasisStress, ChangesLinksRestoresAndResetsMeetProcessingWithoutRaces) {
-  PluginRig rig;
-  rig.host.SetProcessing(true);
-  std::atomic<bool> done{false};
-  std::atomic<long> nonFinite{0};
+TEST(EmphasisStress, ChangesLinksRestoresAndResetsMeetProcessingWithoutRaces)
+{
+    PluginRig rig;
+    rig.host.SetProcessing(true);
+    std::atomic<bool> done{false};
+    std::atomic<long> nonFinite{0};
 
-  std::vector<ByteChunk> states;
-  for (double gain : {6.0, 0.0, -9.5}) {
-    BrelvoZilk source({});
-    source.GetParam(kPreEmphasisGain).Set(gain);
-    source.GetParam(kPreEmphasisFreq).Set(2000 + 1000 * gain);
-    source.GetParam(kDeEmphasisFreq).Set(5000);
-    states.emplace_back();
-    source.WriteStateChunk(states.back());
-  }
-
-  std::thread audio([&] {
-    std::mt19937 random(1);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::vector<double> left(2048), right(2048);
-    double* channels[] = {left.data(), right.data()};
-    for (int block = 0; block < 1500; ++block) {
-      // A host may only change the layout between blocks, on this thread.
-      if (block % 40 == 0) rig.host.SetChannelConnections(block % 80 == 0 ? 1 : 2, block % 80 == 0 ? 1 : 2);
-      const int frames = 1 + static_cast<int>(random() % 2048);
-      for (int i = 0; i < frames; ++i) {
-        left[static_cast<std::size_t>(i)] = 0.9 * unit(random);
-        right[static_cast<std::size_t>(i)] = 0.5 * std::sin(0.03 * (block * 2048 + i));
-      }
-      rig.host.ProcessBlock(channels, channels, frames);
-      for (int i = 0; i < frames; ++i)
-        if (!std::isfinite(left[static_cast<std::size_t>(i)]) || !std::isfinite(right[static_cast<std::size_t>(i)]))
-          ++nonFinite;
+    std::vector<ByteChunk> states;
+    for (double gain : {6.0, 0.0, -9.5}) {
+        BrelvoZilk source({});
+        source.GetParam(kPreEmphasisGain).Set(gain);
+        source.GetParam(kPreEmphasisFreq).Set(2000 + 1000 * gain);
+        source.GetParam(kDeEmphasisFreq).Set(5000);
+        states.emplace_back();
+        source.WriteStateChunk(states.back());
     }
-    done = true;
-  });
 
-  std::thread host([&] {
-    std::mt19937 random(2);
-    for (long k = 0; !done; ++k) {
-      const int index = kEmphasisParams[random() % 5];
-      rig.host.SetParamFromHost(index, Position(random, index));
-      if (k % 300 == 0) rig.host.SetParamFromHost(kOversampling, static_cast<double>(k / 300 % 4) / 3.0);
-      if (k % 500 == 0) rig.host.SetSampleRateAndBlockSize(k % 1000 == 0 ? 44100.0 : 96000.0, 1 + k % 2048);
-      if (k % 16 == 0) std::this_thread::yield();
-    }
-  });
+    std::thread audio([&] {
+        std::mt19937 random(1);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> left(2048), right(2048);
+        double* channels[] = {left.data(), right.data()};
+        for (int block = 0; block < 1500; ++block) {
+            // A host may only change the layout between blocks, on this thread.
+            if (block % 40 == 0)
+                rig.host.SetChannelConnections(block % 80 == 0 ? 1 : 2, block % 80 == 0 ? 1 : 2);
+            const int frames = 1 + static_cast<int>(random() % 2048);
+            for (int i = 0; i < frames; ++i) {
+                left[static_cast<std::size_t>(i)] = 0.9 * unit(random);
+                right[static_cast<std::size_t>(i)] = 0.5 * std::sin(0.03 * (block * 2048 + i));
+            }
+            rig.host.ProcessBlock(channels, channels, frames);
+            for (int i = 0; i < frames; ++i)
+                if (!std::isfinite(left[static_cast<std::size_t>(i)]) ||
+                    !std::isfinite(right[static_cast<std::size_t>(i)]))
+                    ++nonFinite;
+        }
+        done = true;
+    });
 
-  std::thread editor([&] {
-    std::mt19937 random(3);
-    for (long k = 0; !done; ++k) {
-      const int index = k % 7 == 0 ? kLinkEmphasis : (random() % 2 == 0 ? kPreEmphasisFreq : kPreEmphasisGain);
-      rig.plugin.SetParamFromPlugin(index, index == kLinkEmphasis ? 1.0 : Position(random, index));
-      if (k % 16 == 0) std::this_thread::yield();
-    }
-  });
+    std::thread host([&] {
+        std::mt19937 random(2);
+        for (long k = 0; !done; ++k) {
+            const int index = kEmphasisParams[random() % 5];
+            rig.host.SetParamFromHost(index, Position(random, index));
+            if (k % 300 == 0)
+                rig.host.SetParamFromHost(kOversampling, static_cast<double>(k / 300 % 4) / 3.0);
+            if (k % 500 == 0)
+                rig.host.SetSampleRateAndBlockSize(k % 1000 == 0 ? 44100.0 : 96000.0, 1 + k % 2048);
+            if (k % 16 == 0)
+                std::this_thread::yield();
+        }
+    });
 
-  std::thread restorer([&] {
-    for (std::size_t k = 0; !done; ++k) {
-      const ByteChunk& state = states[k % states.size()];
-      EXPECT_EQ(rig.plugin.ReadStateChunk(state, 0), state.Size());
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
+    std::thread editor([&] {
+        std::mt19937 random(3);
+        for (long k = 0; !done; ++k) {
+            const int index = k % 7 == 0 ? kLinkEmphasis : (random() % 2 == 0 ? kPreEmphasisFreq : kPreEmphasisGain);
+            rig.plugin.SetParamFromPlugin(index, index == kLinkEmphasis ? 1.0 : Position(random, index));
+            if (k % 16 == 0)
+                std::this_thread::yield();
+        }
+    });
 
-  std::thread idleTick([&] {
-    while (!done) {
-      rig.plugin.SendQueuedParamValuesToPage();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+    std::thread restorer([&] {
+        for (std::size_t k = 0; !done; ++k) {
+            const ByteChunk& state = states[k % states.size()];
+            EXPECT_EQ(rig.plugin.ReadStateChunk(state, 0), state.Size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
 
-  audio.join();
-  host.join();
-  editor.join();
-  restorer.join();
-  idleTick.join();
-  EXPECT_EQ(nonFinite, 0);
+    std::thread idleTick([&] {
+        while (!done) {
+            rig.plugin.SendQueuedParamValuesToPage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
 
-  // Once the changes stop, the next blocks bring both bands to the values their parameters show.
-  rig.host.SetChannelConnections(2, 2);
-  std::vector<std::vector<double>> block(2, std::vector<double>(64, 0.1));
-  rig.Process(block);
-  rig.Process(block);
-  EXPECT_EQ(rig.plugin.PreEmphasisBand().GetGain(), rig.plugin.GetParam(kPreEmphasisGain).Value());
-  EXPECT_EQ(rig.plugin.DeEmphasisBand().GetGain(), rig.plugin.GetParam(kDeEmphasisGain).Value());
-  EXPECT_EQ(rig.plugin.PreEmphasisBand().GetFrequency(),
-            static_cast<int>(rig.plugin.GetParam(kPreEmphasisFreq).Value()));
-  EXPECT_EQ(rig.plugin.DeEmphasisBand().GetChannels(), 2);
+    audio.join();
+    host.join();
+    editor.join();
+    restorer.join();
+    idleTick.join();
+    EXPECT_EQ(nonFinite, 0);
+
+    // Once the changes stop, the next blocks bring both bands to the values their parameters show.
+    rig.host.SetChannelConnections(2, 2);
+    std::vector<std::vector<double>> block(2, std::vector<double>(64, 0.1));
+    rig.Process(block);
+    rig.Process(block);
+    EXPECT_EQ(rig.plugin.PreEmphasisBand().GetGain(), rig.plugin.GetParam(kPreEmphasisGain).Value());
+    EXPECT_EQ(rig.plugin.DeEmphasisBand().GetGain(), rig.plugin.GetParam(kDeEmphasisGain).Value());
+    EXPECT_EQ(rig.plugin.PreEmphasisBand().GetFrequency(),
+              static_cast<int>(rig.plugin.GetParam(kPreEmphasisFreq).Value()));
+    EXPECT_EQ(rig.plugin.DeEmphasisBand().GetChannels(), 2);
 }
 
-}  // namespace
-}  // namespace brelvo
+} // namespace
+} // namespace brelvo

@@ -12,46 +12,48 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TEST(ParamBindings, AListValueIsTakenAtTheValueTruncatedAndIs0OutsideTheList) {
-  struct Row {
-    int index;
-    double value;
-    int expected;
-  };
-  const Row rows[] = {
-      {kAdcBitDepth, 0, 24},         {kAdcBitDepth, 3.9, 16},      {kDacBitDepth, 7, 4},
-      {kDacBitDepth, -0.5, 24},      {kAdcBitDepth, 8, 0},         {kAdcBitDepth, -1, 0},
-      {kAdcBitDepth, kNaN, 0},       {kAdcResampleFreq, 0, 44100}, {kAdcResampleFreq, 3, 22050},
-      {kAdcResampleFreq, 6, 4000},   {kAdcResampleFreq, 7, 0},     {kAdcResampleFreq, 1e300, 0},
-  };
-  const BrelvoZilk plugin({});
-  ChannelStrip strips[] = {ChannelStrip(48000), ChannelStrip(48000)};
-  EmphasisPair emphasis(48000);
-  for (const Row& row : rows) {
-    const BindingTarget target{plugin, strips, emphasis, 48000, row.value,
-                               kParamBindings[static_cast<std::size_t>(row.index)].listValues};
-    EXPECT_EQ(target.ListValue(), row.expected) << kParamTable[static_cast<std::size_t>(row.index)].name << " at "
-                                                << row.value;
-  }
+TEST(ParamBindings, AListValueIsTakenAtTheValueTruncatedAndIs0OutsideTheList)
+{
+    struct Row {
+        int index;
+        double value;
+        int expected;
+    };
+    const Row rows[] = {
+        {kAdcBitDepth, 0, 24},       {kAdcBitDepth, 3.9, 16},      {kDacBitDepth, 7, 4},
+        {kDacBitDepth, -0.5, 24},    {kAdcBitDepth, 8, 0},         {kAdcBitDepth, -1, 0},
+        {kAdcBitDepth, kNaN, 0},     {kAdcResampleFreq, 0, 44100}, {kAdcResampleFreq, 3, 22050},
+        {kAdcResampleFreq, 6, 4000}, {kAdcResampleFreq, 7, 0},     {kAdcResampleFreq, 1e300, 0},
+    };
+    const BrelvoZilk plugin({});
+    ChannelStrip strips[] = {ChannelStrip(48000), ChannelStrip(48000)};
+    EmphasisPair emphasis(48000);
+    for (const Row& row : rows) {
+        const BindingTarget target{plugin, strips,    emphasis,
+                                   48000,  row.value, kParamBindings[static_cast<std::size_t>(row.index)].listValues};
+        EXPECT_EQ(target.ListValue(), row.expected)
+            << kParamTable[static_cast<std::size_t>(row.index)].name << " at " << row.value;
+    }
 }
 
 // The output gain follows the input gain under "Link I/O gain", the de-emphasis gain follows the
 // pre-emphasis gain under "Link Pre and De Emphasis"; the de-emphasis frequency follows the page alone,
 // so nothing else may be told it is set by a link.
-TEST(ParamBindings, TheLinksSetTheOutputGainAndTheDeEmphasisGainWhileTheirSwitchesAreOn) {
-  for (const bool ioLink : {false, true}) {
-    for (const bool emphasisLink : {false, true}) {
-      BrelvoZilk plugin({});
-      plugin.GetParam(kLinkIoGain).Set(ioLink ? 1 : 0);
-      plugin.GetParam(kLinkEmphasis).Set(emphasisLink ? 1 : 0);
-      for (int index = 0; index < kNumParams; ++index) {
-        const bool expected = (index == kOutputGain && ioLink) || (index == kDeEmphasisGain && emphasisLink);
-        EXPECT_EQ(plugin.IsSetByLink(index), expected)
-            << kParamTable[static_cast<std::size_t>(index)].name << ", links " << ioLink << emphasisLink;
-      }
+TEST(ParamBindings, TheLinksSetTheOutputGainAndTheDeEmphasisGainWhileTheirSwitchesAreOn)
+{
+    for (const bool ioLink : {false, true}) {
+        for (const bool emphasisLink : {false, true}) {
+            BrelvoZilk plugin({});
+            plugin.GetParam(kLinkIoGain).Set(ioLink ? 1 : 0);
+            plugin.GetParam(kLinkEmphasis).Set(emphasisLink ? 1 : 0);
+            for (int index = 0; index < kNumParams; ++index) {
+                const bool expected = (index == kOutputGain && ioLink) || (index == kDeEmphasisGain && emphasisLink);
+                EXPECT_EQ(plugin.IsSetByLink(index), expected)
+                    << kParamTable[static_cast<std::size_t>(index)].name << ", links " << ioLink << emphasisLink;
+            }
+        }
     }
-  }
 }
 
-}  // namespace
-}  // namespace brelvo
+} // namespace
+} // namespace brelvo

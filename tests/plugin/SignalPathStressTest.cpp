@@ -17,67 +17,71 @@ namespace {
 
 using test::PluginRig;
 
-TEST(SignalPathStress, ChangesResetsAndMetersMeetProcessingWithoutRaces) {
-  PluginRig rig;
-  rig.host.SetProcessing(true);
-  std::atomic<bool> done{false};
-  std::atomic<long> nonFinite{0};
+TEST(SignalPathStress, ChangesResetsAndMetersMeetProcessingWithoutRaces)
+{
+    PluginRig rig;
+    rig.host.SetProcessing(true);
+    std::atomic<bool> done{false};
+    std::atomic<long> nonFinite{0};
 
-  std::thread audio([&] {
-    std::mt19937 random(1);
-    std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    std::vector<double> left(4096), right(4096);
-    double* channels[] = {left.data(), right.data()};
-    for (int block = 0; block < 1000; ++block) {
-      const int frames = 1 + static_cast<int>(random() % 4096);
-      for (int i = 0; i < frames; ++i) {
-        left[static_cast<std::size_t>(i)] = 0.9 * unit(random);
-        right[static_cast<std::size_t>(i)] = 0.5 * std::sin(0.01 * (block * 4096 + i));
-      }
-      rig.host.ProcessBlock(channels, channels, frames);
-      for (int i = 0; i < frames; ++i)
-        if (!std::isfinite(left[static_cast<std::size_t>(i)]) || !std::isfinite(right[static_cast<std::size_t>(i)]))
-          ++nonFinite;
-    }
-    done = true;
-  });
+    std::thread audio([&] {
+        std::mt19937 random(1);
+        std::uniform_real_distribution<double> unit(-1.0, 1.0);
+        std::vector<double> left(4096), right(4096);
+        double* channels[] = {left.data(), right.data()};
+        for (int block = 0; block < 1000; ++block) {
+            const int frames = 1 + static_cast<int>(random() % 4096);
+            for (int i = 0; i < frames; ++i) {
+                left[static_cast<std::size_t>(i)] = 0.9 * unit(random);
+                right[static_cast<std::size_t>(i)] = 0.5 * std::sin(0.01 * (block * 4096 + i));
+            }
+            rig.host.ProcessBlock(channels, channels, frames);
+            for (int i = 0; i < frames; ++i)
+                if (!std::isfinite(left[static_cast<std::size_t>(i)]) ||
+                    !std::isfinite(right[static_cast<std::size_t>(i)]))
+                    ++nonFinite;
+        }
+        done = true;
+    });
 
-  const auto changer = [&](unsigned seed, bool editor) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    for (long k = 0; !done; ++k) {
-      const int index = static_cast<int>(random() % kNumParams);
-      if (editor) {
-        rig.plugin.SetParamFromPlugin(index, unit(random));
-      } else {
-        rig.host.SetParamFromHost(index, unit(random));
-        if (k % 200 == 0) rig.host.SetSampleRateAndBlockSize(k % 400 == 0 ? 44100.0 : 96000.0, 1 + k % 4096);
-      }
-      if (k % 16 == 0) std::this_thread::yield();
-    }
-  };
-  std::thread host(changer, 2u, false);
-  std::thread editor(changer, 3u, true);
+    const auto changer = [&](unsigned seed, bool editor) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (long k = 0; !done; ++k) {
+            const int index = static_cast<int>(random() % kNumParams);
+            if (editor) {
+                rig.plugin.SetParamFromPlugin(index, unit(random));
+            } else {
+                rig.host.SetParamFromHost(index, unit(random));
+                if (k % 200 == 0)
+                    rig.host.SetSampleRateAndBlockSize(k % 400 == 0 ? 44100.0 : 96000.0, 1 + k % 4096);
+            }
+            if (k % 16 == 0)
+                std::this_thread::yield();
+        }
+    };
+    std::thread host(changer, 2u, false);
+    std::thread editor(changer, 3u, true);
 
-  std::thread meters([&] {
-    double sink = 0;
-    while (!done) {
-      for (int c = 0; c < 2; ++c) {
-        sink += rig.plugin.InputStage(c).GetBlockPeak() * rig.plugin.InputStage(c).GetMakeUpGain();
-        sink += rig.plugin.OutputStage(c).GetBlockPeak() * rig.plugin.OutputStage(c).GetMakeUpGain();
-      }
-      rig.plugin.SendQueuedParamValuesToPage();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(std::isnan(sink));
-  });
+    std::thread meters([&] {
+        double sink = 0;
+        while (!done) {
+            for (int c = 0; c < 2; ++c) {
+                sink += rig.plugin.InputStage(c).GetBlockPeak() * rig.plugin.InputStage(c).GetMakeUpGain();
+                sink += rig.plugin.OutputStage(c).GetBlockPeak() * rig.plugin.OutputStage(c).GetMakeUpGain();
+            }
+            rig.plugin.SendQueuedParamValuesToPage();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(std::isnan(sink));
+    });
 
-  audio.join();
-  host.join();
-  editor.join();
-  meters.join();
-  EXPECT_EQ(nonFinite, 0);
+    audio.join();
+    host.join();
+    editor.join();
+    meters.join();
+    EXPECT_EQ(nonFinite, 0);
 }
 
-}  // namespace
-}  // namespace brelvo
+} // namespace
+} // namespace brelvo

@@ -20,148 +20,165 @@ using test::kGenerous;
 using test::ServerTest;
 
 // The process's resident memory now and at its peak, in MB.
-double MemoryMb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
-  return 0;
+double MemoryMb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    return 0;
 }
 
-TEST_F(ServerTest, RequestsAreRefusedBeforeTheirBodyUnlessTokenHostAndOriginAreRight) {
-  OpenPage();
-  const std::string p = std::to_string(port);
-  const std::string origin = "Origin: http://127.0.0.1:" + p + "\r\n";
-  const struct {
-    std::string head;
-    int status;
-  } cases[] = {
-      {"POST /messages?token=" + std::string(32, '0') + "&editor=1 HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n", 403},
-      {"POST /messages?TOKEN=" + channel.Token() + "&editor=1 HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n", 403},
-      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: evil.example\r\n" + origin, 403},
-      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port + 1) + "\r\n", 403},
-      {"POST /messages?" + Query() + " HTTP/1.0\r\n", 403},  // no Host at all
-      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nOrigin: http://evil.example\r\n", 403},
-      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: localhost:" + p + "\r\nOrigin: http://localhost:" + p + "\r\n",
-       413},
-      {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n" + origin, 413},
-  };
-  // Each declares a body larger than the server takes and sends none of it: the answer must come first.
-  for (const auto& c : cases) {
-    Connection connection(port);
-    connection.Send(c.head + "Content-Length: 100000000\r\n\r\n");
-    EXPECT_EQ(connection.Status(), c.status) << c.head;
-  }
-  Connection navigation(port);
-  navigation.Send("GET /?" + Query() + " HTTP/1.1\r\nHost: localhost:" + p + "\r\n\r\n");
-  EXPECT_EQ(navigation.Status(), 200) << "a navigation carries no Origin";
-  EXPECT_TRUE(taken.empty());
+TEST_F(ServerTest, RequestsAreRefusedBeforeTheirBodyUnlessTokenHostAndOriginAreRight)
+{
+    OpenPage();
+    const std::string p = std::to_string(port);
+    const std::string origin = "Origin: http://127.0.0.1:" + p + "\r\n";
+    const struct {
+        std::string head;
+        int status;
+    } cases[] = {
+        {"POST /messages?token=" + std::string(32, '0') + "&editor=1 HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n", 403},
+        {"POST /messages?TOKEN=" + channel.Token() + "&editor=1 HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n", 403},
+        {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: evil.example\r\n" + origin, 403},
+        {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port + 1) + "\r\n", 403},
+        {"POST /messages?" + Query() + " HTTP/1.0\r\n", 403}, // no Host at all
+        {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nOrigin: http://evil.example\r\n",
+         403},
+        {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: localhost:" + p + "\r\nOrigin: http://localhost:" + p +
+             "\r\n",
+         413},
+        {"POST /messages?" + Query() + " HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n" + origin, 413},
+    };
+    // Each declares a body larger than the server takes and sends none of it: the answer must come first.
+    for (const auto& c : cases) {
+        Connection connection(port);
+        connection.Send(c.head + "Content-Length: 100000000\r\n\r\n");
+        EXPECT_EQ(connection.Status(), c.status) << c.head;
+    }
+    Connection navigation(port);
+    navigation.Send("GET /?" + Query() + " HTTP/1.1\r\nHost: localhost:" + p + "\r\n\r\n");
+    EXPECT_EQ(navigation.Status(), 200) << "a navigation carries no Origin";
+    EXPECT_TRUE(taken.empty());
 }
 
-TEST_F(ServerTest, NoHeaderBlockOrBodyBeyondTheLimitWhateverTheFraming) {
-  OpenPage();
-  // What the clients send is made once, before measuring: this process is the clients too.
-  const std::string lines = [] {
-    std::string text;
-    for (int i = 0; i < 1000; ++i) text += "X-Flood: " + std::string(90, 'a') + "\r\n";
-    return text;
-  }();
-  const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
-  const std::string body(1 << 20, 'x');
-  const std::string head = PostHead(body.size());
-  const double before = MemoryMb("VmRSS:");
+TEST_F(ServerTest, NoHeaderBlockOrBodyBeyondTheLimitWhateverTheFraming)
+{
+    OpenPage();
+    // What the clients send is made once, before measuring: this process is the clients too.
+    const std::string lines = [] {
+        std::string text;
+        for (int i = 0; i < 1000; ++i)
+            text += "X-Flood: " + std::string(90, 'a') + "\r\n";
+        return text;
+    }();
+    const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
+    const std::string body(1 << 20, 'x');
+    const std::string head = PostHead(body.size());
+    const double before = MemoryMb("VmRSS:");
 
-  // 10 MB of header lines without the token: refused once the header block passes its limit.
-  Connection flood(port);
-  flood.Send("GET / HTTP/1.1\r\n" + HostLine());
-  std::size_t floodSent = 0;
-  for (int i = 0; i < 100 && flood.Send(lines, Clock::now() + std::chrono::seconds(5)); ++i) floodSent += lines.size();
-  EXPECT_LT(floodSent, 8u << 20) << "the server stopped reading the header block";
-  const int floodStatus = flood.Status();
-  EXPECT_TRUE(floodStatus == 431 || (floodStatus == 0 && flood.closed)) << floodStatus;
+    // 10 MB of header lines without the token: refused once the header block passes its limit.
+    Connection flood(port);
+    flood.Send("GET / HTTP/1.1\r\n" + HostLine());
+    std::size_t floodSent = 0;
+    for (int i = 0; i < 100 && flood.Send(lines, Clock::now() + std::chrono::seconds(5)); ++i)
+        floodSent += lines.size();
+    EXPECT_LT(floodSent, 8u << 20) << "the server stopped reading the header block";
+    const int floodStatus = flood.Status();
+    EXPECT_TRUE(floodStatus == 431 || (floodStatus == 0 && flood.closed)) << floodStatus;
 
-  // A chunked body of 90 MB with the token: the connection closes after the limit, nothing arrives.
-  Connection chunked(port);
-  chunked.Send("POST /messages?" + Query() + " HTTP/1.1\r\n" + HostLine() + "Transfer-Encoding: chunked\r\n\r\n");
-  int chunksSent = 0;
-  while (chunksSent < 90 && chunked.Send(chunk, Clock::now() + std::chrono::seconds(5))) ++chunksSent;
-  EXPECT_LT(chunksSent, 16) << "the server stopped reading the body";
-  EXPECT_TRUE(chunked.ClosedByServer());
+    // A chunked body of 90 MB with the token: the connection closes after the limit, nothing arrives.
+    Connection chunked(port);
+    chunked.Send("POST /messages?" + Query() + " HTTP/1.1\r\n" + HostLine() + "Transfer-Encoding: chunked\r\n\r\n");
+    int chunksSent = 0;
+    while (chunksSent < 90 && chunked.Send(chunk, Clock::now() + std::chrono::seconds(5)))
+        ++chunksSent;
+    EXPECT_LT(chunksSent, 16) << "the server stopped reading the body";
+    EXPECT_TRUE(chunked.ClosedByServer());
 
-  // 400 posts of 1 MB each: each refused on its declared length.
-  for (int i = 0; i < 400; ++i) {
-    Connection post(port);
-    if (post.Send(head)) post.Send(body, Clock::now() + std::chrono::seconds(5));
-    ASSERT_EQ(post.Status(), 413) << i;
-  }
+    // 400 posts of 1 MB each: each refused on its declared length.
+    for (int i = 0; i < 400; ++i) {
+        Connection post(port);
+        if (post.Send(head))
+            post.Send(body, Clock::now() + std::chrono::seconds(5));
+        ASSERT_EQ(post.Status(), 413) << i;
+    }
 
-  // The server these replaced grew by 150, 276 and 730 MB here; a generous bound far below that.
-  EXPECT_LT(MemoryMb("VmHWM:") - before, 40.0) << "peak memory growth";
-  EXPECT_EQ(PagePost().first, 204);
-  EXPECT_EQ(WaitForTaken(1).size(), 1u) << "only the page's message arrived";
+    // The server these replaced grew by 150, 276 and 730 MB here; a generous bound far below that.
+    EXPECT_LT(MemoryMb("VmHWM:") - before, 40.0) << "peak memory growth";
+    EXPECT_EQ(PagePost().first, 204);
+    EXPECT_EQ(WaitForTaken(1).size(), 1u) << "only the page's message arrived";
 }
 
-TEST_F(ServerTest, SlowAndIdleClientsDoNotDelayThePage) {
-  OpenPage();
-  // Eight clients part-way through a request (as if sending a byte now and then) and 64 that say nothing.
-  std::vector<std::unique_ptr<Connection>> clients;
-  for (int i = 0; i < 8; ++i) {
-    clients.push_back(std::make_unique<Connection>(port));
-    clients.back()->Send("POST /messages?" + Query() + " HTTP/1.1\r\nHo");
-  }
-  for (int i = 0; i < 64; ++i) clients.push_back(std::make_unique<Connection>(port));
-  for (const auto& c : clients) ASSERT_TRUE(c->connected);
+TEST_F(ServerTest, SlowAndIdleClientsDoNotDelayThePage)
+{
+    OpenPage();
+    // Eight clients part-way through a request (as if sending a byte now and then) and 64 that say nothing.
+    std::vector<std::unique_ptr<Connection>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<Connection>(port));
+        clients.back()->Send("POST /messages?" + Query() + " HTTP/1.1\r\nHo");
+    }
+    for (int i = 0; i < 64; ++i)
+        clients.push_back(std::make_unique<Connection>(port));
+    for (const auto& c : clients)
+        ASSERT_TRUE(c->connected);
 
-  // The page's event stream and its posts are answered as if nobody else were there.
-  Connection stream(port);
-  stream.Send("GET /events?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n");
-  EXPECT_EQ(stream.Status(), 200);
-  for (int i = 0; i < 5; ++i) {
-    const auto [status, took] = PagePost(R"({"msg":"SPVFUI","paramIdx":)" + std::to_string(i) + R"(,"value":0.5})");
-    EXPECT_EQ(status, 204);
-    EXPECT_LT(took, std::chrono::seconds(1)) << "post " << i;
-  }
-  EXPECT_EQ(WaitForTaken(5).size(), 5u);
-  channel.EvaluateScript("SPVFD(3, 0.5)");
-  EXPECT_NE(stream.Read([](const std::string& t) { return t.find("data: SPVFD(3, 0.5)") != std::string::npos; })
-                .find("data: SPVFD(3, 0.5)"),
-            std::string::npos);
+    // The page's event stream and its posts are answered as if nobody else were there.
+    Connection stream(port);
+    stream.Send("GET /events?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n");
+    EXPECT_EQ(stream.Status(), 200);
+    for (int i = 0; i < 5; ++i) {
+        const auto [status, took] = PagePost(R"({"msg":"SPVFUI","paramIdx":)" + std::to_string(i) + R"(,"value":0.5})");
+        EXPECT_EQ(status, 204);
+        EXPECT_LT(took, std::chrono::seconds(1)) << "post " << i;
+    }
+    EXPECT_EQ(WaitForTaken(5).size(), 5u);
+    channel.EvaluateScript("SPVFD(3, 0.5)");
+    EXPECT_NE(stream.Read([](const std::string& t) { return t.find("data: SPVFD(3, 0.5)") != std::string::npos; })
+                  .find("data: SPVFD(3, 0.5)"),
+              std::string::npos);
 
-  // The silent ones are closed by the server in the end; the stream, writing, stays open.
-  for (const auto& c : clients) EXPECT_TRUE(c->ClosedByServer());
-  EXPECT_FALSE(stream.closed);
+    // The silent ones are closed by the server in the end; the stream, writing, stays open.
+    for (const auto& c : clients)
+        EXPECT_TRUE(c->ClosedByServer());
+    EXPECT_FALSE(stream.closed);
 }
 
-TEST_F(ServerTest, TheQueueToTheUiThreadIsBoundedAndADragCoalesces) {
-  OpenPage();
-  Hold(true);  // the UI thread is busy: nothing is taken
-  const double before = MemoryMb("VmRSS:");
+TEST_F(ServerTest, TheQueueToTheUiThreadIsBoundedAndADragCoalesces)
+{
+    OpenPage();
+    Hold(true); // the UI thread is busy: nothing is taken
+    const double before = MemoryMb("VmRSS:");
 
-  // Messages that never merge, 60 kB a post, until the server says it is too busy.
-  std::string batch;
-  for (int i = 0; batch.size() < 60000; ++i) batch += R"({"msg":"SAMFUI","msgTag":)" + std::to_string(i) + "}\n";
-  int accepted = 0;
-  int status = 204;
-  for (; accepted < 400; ++accepted) {
-    Connection post(port);
-    post.Send(PostHead(batch.size()) + batch);
-    status = post.Status();
-    if (status != 204) break;
-  }
-  EXPECT_EQ(status, 503) << "the waiting messages are bounded";
-  EXPECT_LT(accepted * batch.size(), 2u * EditorServer::kMaxWaitingMessages);
-  EXPECT_LT(MemoryMb("VmHWM:") - before, 40.0);
+    // Messages that never merge, 60 kB a post, until the server says it is too busy.
+    std::string batch;
+    for (int i = 0; batch.size() < 60000; ++i)
+        batch += R"({"msg":"SAMFUI","msgTag":)" + std::to_string(i) + "}\n";
+    int accepted = 0;
+    int status = 204;
+    for (; accepted < 400; ++accepted) {
+        Connection post(port);
+        post.Send(PostHead(batch.size()) + batch);
+        status = post.Status();
+        if (status != 204)
+            break;
+    }
+    EXPECT_EQ(status, 503) << "the waiting messages are bounded";
+    EXPECT_LT(accepted * batch.size(), 2u * EditorServer::kMaxWaitingMessages);
+    EXPECT_LT(MemoryMb("VmHWM:") - before, 40.0);
 
-  // Once the UI thread has taken what waited, a drag's many posts wait as one change.
-  Hold(false);
-  const std::size_t waited = WaitForTaken(1).size();
-  Hold(true);
-  for (int i = 1; i <= 200; ++i)
-    ASSERT_EQ(PagePost(R"({"msg":"SPVFUI","paramIdx":11,"value":)" + std::to_string(i) + "}").first, 204);
-  Hold(false);
-  const auto all = WaitForTaken(waited + 1);
-  ASSERT_EQ(all.size(), waited + 1) << "200 changes of one parameter, one message";
-  EXPECT_EQ(all.back(), R"({"msg":"SPVFUI","paramIdx":11,"value":200})");
+    // Once the UI thread has taken what waited, a drag's many posts wait as one change.
+    Hold(false);
+    const std::size_t waited = WaitForTaken(1).size();
+    Hold(true);
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_EQ(PagePost(R"({"msg":"SPVFUI","paramIdx":11,"value":)" + std::to_string(i) + "}").first, 204);
+    Hold(false);
+    const auto all = WaitForTaken(waited + 1);
+    ASSERT_EQ(all.size(), waited + 1) << "200 changes of one parameter, one message";
+    EXPECT_EQ(all.back(), R"({"msg":"SPVFUI","paramIdx":11,"value":200})");
 }
 
-}  // namespace
-}  // namespace brelvo
+} // namespace
+} // namespace brelvo

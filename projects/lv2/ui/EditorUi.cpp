@@ -16,172 +16,198 @@ namespace {
 // How long a page request waits for the host's next idle before it is turned away.
 constexpr std::chrono::milliseconds kOpenTimeout{5000};
 
-}  // namespace
+} // namespace
 
 // One showing of the editor: its token, server and browser. Members end in reverse order.
 struct EditorUi::Session {
-  explicit Session(EditorServerHandlers handlers)
-      : channel(MakeToken()), server(channel, channel.Token(), std::move(handlers)) {}
+    explicit Session(EditorServerHandlers handlers)
+        : channel(MakeToken()), server(channel, channel.Token(), std::move(handlers))
+    {
+    }
 
-  UiTasks tasks;
-  PageChannel channel;
-  EditorServer server;
-  BrowserLauncher browser;
-  std::uint64_t openEditor = 0;
+    UiTasks tasks;
+    PageChannel channel;
+    EditorServer server;
+    BrowserLauncher browser;
+    std::uint64_t openEditor = 0;
 };
 
 EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_)
-    : channels(channels_),
-      write(write_),
-      controller(controller_),
-      mirror(CreatePluginInstance({"LV2 UI"})),
-      profile(*mirror, HostFormat::Vst3),
-      glue(*mirror) {
-  profile.Initialise();
-  for (int i = 0; i < kNumControlPorts; ++i) hostValues[i] = static_cast<float>(mirror->GetParam(i).Value());
-  mirror->SetHostCallbacks(this);
+    : channels(channels_), write(write_), controller(controller_), mirror(CreatePluginInstance({"LV2 UI"})),
+      profile(*mirror, HostFormat::Vst3), glue(*mirror)
+{
+    profile.Initialise();
+    for (int i = 0; i < kNumControlPorts; ++i)
+        hostValues[i] = static_cast<float>(mirror->GetParam(i).Value());
+    mirror->SetHostCallbacks(this);
 }
 
-EditorUi::~EditorUi() {
-  Hide();
-  mirror->SetHostCallbacks(nullptr);
+EditorUi::~EditorUi()
+{
+    Hide();
+    mirror->SetHostCallbacks(nullptr);
 }
 
-void EditorUi::PortEvent(std::uint32_t port, float value) {
-  if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
-    if (!std::isfinite(value)) return;
-    hostValues[port] = value;
-    pendingHost[port] = value;  // applied at idle, switches first, as the plug-in applies a cycle
-  } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
-    levels[kCtrlTagInputMeter] = value;
-  } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
-    levels[kCtrlTagOutputMeter] = value;
-  }
-}
-
-void EditorUi::ParamChangedByPlugin(int index, double /*normalised*/) noexcept {
-  if (index >= 0 && index < kNumControlPorts) toWrite.set(static_cast<std::size_t>(index));
-}
-
-int EditorUi::Show() {
-  if (session) return 0;
-  closedByPage = false;
-  try {
-    // Handlers run on the server's threads; everything they do to the editor waits for idle.
-    session = std::make_unique<Session>(EditorServerHandlers{
-        .openEditor =
-            [this] {
-              return session->tasks.Call(
-                  [this] {
-                    OpenEditor();
-                    return session->channel.Page();
-                  },
-                  kOpenTimeout);
-            },
-        .pageLoaded =
-            [this](std::uint64_t id) {
-              session->tasks.Post([this, id] {
-                if (id == session->openEditor) glue.OnPageLoaded();
-              });
-            },
-        .messagesWaiting = [] {},  // idle takes them
-        .streamEnded =
-            [this](std::uint64_t id) {
-              session->tasks.Post([this, id] {
-                if (id != session->openEditor) return;
-                CloseEditor();
-                closedByPage = true;
-              });
-            },
-    });
-    session->server.Listen(0);
-    std::string error;
-    if (!session->browser.Open(session->server.Url(), error))
-      std::cerr << "BrelvoZilk UI: " << error << "; open " << session->server.Url() << " yourself" << std::endl;
-  } catch (const std::exception& e) {
-    std::cerr << "BrelvoZilk UI: " << e.what() << std::endl;
-    EndSession();
-    return 1;
-  }
-  nextTick = std::chrono::steady_clock::now();
-  return 0;
-}
-
-int EditorUi::Hide() {
-  EndSession();
-  return 0;
-}
-
-int EditorUi::Idle() {
-  if (session) {
-    session->tasks.RunPending();
-    for (const PageMessage& m : session->server.TakeMessages())
-      if (m.editor == session->openEditor && m.editor != 0) glue.OnMessageFromPage(m.text);
-  }
-  ApplyHostChanges();
-  WriteChanges();
-  if (closedByPage) {
-    EndSession();
-    return 1;
-  }
-  if (session && session->openEditor != 0) {
-    // The page's own pace: queued values and the meters every tick, however often the host idles.
-    // The meters are the plug-in's, as its meter ports report them.
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= nextTick) {
-      mirror->SendQueuedParamValuesToPage();
-      mirror->SendControlValueToPage(kCtrlTagInputMeter, levels[kCtrlTagInputMeter]);
-      mirror->SendControlValueToPage(kCtrlTagOutputMeter, levels[kCtrlTagOutputMeter]);
-      nextTick += WebViewGlue::kIdleTickInterval;
-      if (nextTick < now) nextTick = now + WebViewGlue::kIdleTickInterval;
+void EditorUi::PortEvent(std::uint32_t port, float value)
+{
+    if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
+        if (!std::isfinite(value))
+            return;
+        hostValues[port] = value;
+        pendingHost[port] = value; // applied at idle, switches first, as the plug-in applies a cycle
+    } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
+        levels[kCtrlTagInputMeter] = value;
+    } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
+        levels[kCtrlTagOutputMeter] = value;
     }
-  }
-  return 0;
 }
 
-void EditorUi::OpenEditor() {
-  if (session->openEditor != 0) CloseEditor();  // a reloaded or second page takes over
-  session->openEditor = session->channel.Begin();
-  mirror->AttachWebView(session->channel);  // the page loads into the channel
+void EditorUi::ParamChangedByPlugin(int index, double /*normalised*/) noexcept
+{
+    if (index >= 0 && index < kNumControlPorts)
+        toWrite.set(static_cast<std::size_t>(index));
 }
 
-void EditorUi::CloseEditor() {
-  session->channel.End();
-  mirror->DetachWebView();
-  session->openEditor = 0;
+int EditorUi::Show()
+{
+    if (session)
+        return 0;
+    closedByPage = false;
+    try {
+        // Handlers run on the server's threads; everything they do to the editor waits for idle.
+        session = std::make_unique<Session>(EditorServerHandlers{
+            .openEditor =
+                [this] {
+                    return session->tasks.Call(
+                        [this] {
+                            OpenEditor();
+                            return session->channel.Page();
+                        },
+                        kOpenTimeout);
+                },
+            .pageLoaded =
+                [this](std::uint64_t id) {
+                    session->tasks.Post([this, id] {
+                        if (id == session->openEditor)
+                            glue.OnPageLoaded();
+                    });
+                },
+            .messagesWaiting = [] {}, // idle takes them
+            .streamEnded =
+                [this](std::uint64_t id) {
+                    session->tasks.Post([this, id] {
+                        if (id != session->openEditor)
+                            return;
+                        CloseEditor();
+                        closedByPage = true;
+                    });
+                },
+        });
+        session->server.Listen(0);
+        std::string error;
+        if (!session->browser.Open(session->server.Url(), error))
+            std::cerr << "BrelvoZilk UI: " << error << "; open " << session->server.Url() << " yourself" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "BrelvoZilk UI: " << e.what() << std::endl;
+        EndSession();
+        return 1;
+    }
+    nextTick = std::chrono::steady_clock::now();
+    return 0;
 }
 
-void EditorUi::EndSession() {
-  if (!session) return;
-  // Callers waiting for this thread return first, so the server's threads can end.
-  session->tasks.Close();
-  if (session->openEditor != 0) CloseEditor();
-  session->server.Stop();
-  session.reset();
+int EditorUi::Hide()
+{
+    EndSession();
+    return 0;
 }
 
-void EditorUi::ApplyHostChanges() {
-  for (const int i : kControlOrder) {
-    auto& pending = pendingHost[static_cast<std::size_t>(i)];
-    if (!pending) continue;
-    const float value = *pending;
-    pending.reset();
-    // An echo of what the mirror holds already changes nothing and links nothing.
-    if (value == static_cast<float>(mirror->GetParam(i).Value())) continue;
-    profile.SetParamValueFromHost(i, value);  // links run as in the plug-in; the page hears at the tick
-  }
+int EditorUi::Idle()
+{
+    if (session) {
+        session->tasks.RunPending();
+        for (const PageMessage& m : session->server.TakeMessages())
+            if (m.editor == session->openEditor && m.editor != 0)
+                glue.OnMessageFromPage(m.text);
+    }
+    ApplyHostChanges();
+    WriteChanges();
+    if (closedByPage) {
+        EndSession();
+        return 1;
+    }
+    if (session && session->openEditor != 0) {
+        // The page's own pace: queued values and the meters every tick, however often the host idles.
+        // The meters are the plug-in's, as its meter ports report them.
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextTick) {
+            mirror->SendQueuedParamValuesToPage();
+            mirror->SendControlValueToPage(kCtrlTagInputMeter, levels[kCtrlTagInputMeter]);
+            mirror->SendControlValueToPage(kCtrlTagOutputMeter, levels[kCtrlTagOutputMeter]);
+            nextTick += WebViewGlue::kIdleTickInterval;
+            if (nextTick < now)
+                nextTick = now + WebViewGlue::kIdleTickInterval;
+        }
+    }
+    return 0;
 }
 
-void EditorUi::WriteChanges() {
-  if (toWrite.none()) return;
-  for (int i = 0; i < kNumControlPorts; ++i) {
-    if (!toWrite.test(static_cast<std::size_t>(i))) continue;
-    const float value = static_cast<float>(mirror->GetParam(i).Value());
-    if (value == hostValues[i]) continue;
-    hostValues[i] = value;
-    write(controller, static_cast<std::uint32_t>(i), sizeof(float), 0, &value);
-  }
-  toWrite.reset();
+void EditorUi::OpenEditor()
+{
+    if (session->openEditor != 0)
+        CloseEditor(); // a reloaded or second page takes over
+    session->openEditor = session->channel.Begin();
+    mirror->AttachWebView(session->channel); // the page loads into the channel
 }
 
-}  // namespace brelvo::lv2
+void EditorUi::CloseEditor()
+{
+    session->channel.End();
+    mirror->DetachWebView();
+    session->openEditor = 0;
+}
+
+void EditorUi::EndSession()
+{
+    if (!session)
+        return;
+    // Callers waiting for this thread return first, so the server's threads can end.
+    session->tasks.Close();
+    if (session->openEditor != 0)
+        CloseEditor();
+    session->server.Stop();
+    session.reset();
+}
+
+void EditorUi::ApplyHostChanges()
+{
+    for (const int i : kControlOrder) {
+        auto& pending = pendingHost[static_cast<std::size_t>(i)];
+        if (!pending)
+            continue;
+        const float value = *pending;
+        pending.reset();
+        // An echo of what the mirror holds already changes nothing and links nothing.
+        if (value == static_cast<float>(mirror->GetParam(i).Value()))
+            continue;
+        profile.SetParamValueFromHost(i, value); // links run as in the plug-in; the page hears at the tick
+    }
+}
+
+void EditorUi::WriteChanges()
+{
+    if (toWrite.none())
+        return;
+    for (int i = 0; i < kNumControlPorts; ++i) {
+        if (!toWrite.test(static_cast<std::size_t>(i)))
+            continue;
+        const float value = static_cast<float>(mirror->GetParam(i).Value());
+        if (value == hostValues[i])
+            continue;
+        hostValues[i] = value;
+        write(controller, static_cast<std::uint32_t>(i), sizeof(float), 0, &value);
+    }
+    toWrite.reset();
+}
+
+} // namespace brelvo::lv2

@@ -24,56 +24,56 @@
 namespace brelvo::lv2 {
 
 class EditorUi : public HostCallbacks {
- public:
-  // instantiate: `channels` is the plug-in variant's (its meter ports' indices follow from it).
-  EditorUi(int channels, LV2UI_Write_Function write, LV2UI_Controller controller);
-  ~EditorUi() override;  // cleanup: hides first
+public:
+    // instantiate: `channels` is the plug-in variant's (its meter ports' indices follow from it).
+    EditorUi(int channels, LV2UI_Write_Function write, LV2UI_Controller controller);
+    ~EditorUi() override; // cleanup: hides first
 
-  EditorUi(const EditorUi&) = delete;
-  EditorUi& operator=(const EditorUi&) = delete;
+    EditorUi(const EditorUi&) = delete;
+    EditorUi& operator=(const EditorUi&) = delete;
 
-  // port_event: a control input the host changed, or a meter level.
-  void PortEvent(std::uint32_t port, float value);
-  // show: serves the page with a fresh token and opens the browser on it. 0 when shown (or already
-  // showing), 1 when the server cannot start.
-  int Show();
-  // hide: the server ends and the page stops working. Always 0.
-  int Hide();
-  // idle: hands the page's messages and the host's changes across, writes what changed to the host,
-  // and every 50 ms sends queued values and meters to the page. 1 once the page was closed.
-  int Idle();
+    // port_event: a control input the host changed, or a meter level.
+    void PortEvent(std::uint32_t port, float value);
+    // show: serves the page with a fresh token and opens the browser on it. 0 when shown (or already
+    // showing), 1 when the server cannot start.
+    int Show();
+    // hide: the server ends and the page stops working. Always 0.
+    int Hide();
+    // idle: hands the page's messages and the host's changes across, writes what changed to the host,
+    // and every 50 ms sends queued values and meters to the page. 1 once the page was closed.
+    int Idle();
 
-  // HostCallbacks: the mirror set a parameter (page change or link): it goes to the host at idle.
-  void ParamChangedByPlugin(int index, double normalised) noexcept override;
+    // HostCallbacks: the mirror set a parameter (page change or link): it goes to the host at idle.
+    void ParamChangedByPlugin(int index, double normalised) noexcept override;
 
- private:
-  struct Session;
+private:
+    struct Session;
 
-  void OpenEditor();
-  void CloseEditor();
-  void EndSession();
-  void ApplyHostChanges();
-  void WriteChanges();
+    void OpenEditor();
+    void CloseEditor();
+    void EndSession();
+    void ApplyHostChanges();
+    void WriteChanges();
 
-  const int channels;
-  const LV2UI_Write_Function write;
-  const LV2UI_Controller controller;
-  // The plug-in, for its parameters, links and editor messages; it processes no audio.
-  std::unique_ptr<BrelvoZilk> mirror;
-  HostProfile profile;
-  WebViewGlue glue;
-  // The meter ports' last levels, by the page meter's control tag (0 input, 1 output).
-  std::array<double, 2> levels{kMeterFloor, kMeterFloor};
+    const int channels;
+    const LV2UI_Write_Function write;
+    const LV2UI_Controller controller;
+    // The plug-in, for its parameters, links and editor messages; it processes no audio.
+    std::unique_ptr<BrelvoZilk> mirror;
+    HostProfile profile;
+    WebViewGlue glue;
+    // The meter ports' last levels, by the page meter's control tag (0 input, 1 output).
+    std::array<double, 2> levels{kMeterFloor, kMeterFloor};
 
-  // Port values as the host last knew them: written values are not written again, and port events
-  // that only echo a value change nothing.
-  std::array<float, kNumControlPorts> hostValues{};
-  std::array<std::optional<float>, kNumControlPorts> pendingHost{};
-  std::bitset<kNumControlPorts> toWrite;
+    // Port values as the host last knew them: written values are not written again, and port events
+    // that only echo a value change nothing.
+    std::array<float, kNumControlPorts> hostValues{};
+    std::array<std::optional<float>, kNumControlPorts> pendingHost{};
+    std::bitset<kNumControlPorts> toWrite;
 
-  std::unique_ptr<Session> session;
-  bool closedByPage = false;
-  std::chrono::steady_clock::time_point nextTick{};
+    std::unique_ptr<Session> session;
+    bool closedByPage = false;
+    std::chrono::steady_clock::time_point nextTick{};
 };
 
-}  // namespace brelvo::lv2
+} // namespace brelvo::lv2

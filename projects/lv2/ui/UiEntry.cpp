@@ -13,65 +13,90 @@
 namespace brelvo::lv2 {
 namespace {
 
-EditorUi& Self(LV2UI_Handle handle) { return *static_cast<EditorUi*>(handle); }
+EditorUi& Self(LV2UI_Handle handle)
+{
+    return *static_cast<EditorUi*>(handle);
+}
 
-int ChannelsOf(const char* pluginUri) {
-  for (const Variant& variant : kVariants)
-    if (pluginUri != nullptr && std::strcmp(pluginUri, variant.uri) == 0) return variant.channels;
-  return 0;
+int ChannelsOf(const char* pluginUri)
+{
+    for (const Variant& variant : kVariants)
+        if (pluginUri != nullptr && std::strcmp(pluginUri, variant.uri) == 0)
+            return variant.channels;
+    return 0;
 }
 
 // No exception may reach the host: a failure is a null UI.
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
-                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const*) {
-  const int channels = ChannelsOf(pluginUri);
-  if (channels == 0 || write == nullptr) return nullptr;
-  try {
-    if (widget != nullptr) *widget = nullptr;  // the page lives in the browser, not in a host window
-    return new EditorUi(channels, write, controller);
-  } catch (...) {
-    return nullptr;
-  }
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const*)
+{
+    const int channels = ChannelsOf(pluginUri);
+    if (channels == 0 || write == nullptr)
+        return nullptr;
+    try {
+        if (widget != nullptr)
+            *widget = nullptr; // the page lives in the browser, not in a host window
+        return new EditorUi(channels, write, controller);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-void Cleanup(LV2UI_Handle handle) { delete static_cast<EditorUi*>(handle); }
-
-void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer) {
-  // Control ports arrive as one float each (format 0); nothing else is subscribed.
-  if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr) return;
-  float value = 0.0f;
-  std::memcpy(&value, buffer, sizeof value);
-  Self(handle).PortEvent(port, value);
+void Cleanup(LV2UI_Handle handle)
+{
+    delete static_cast<EditorUi*>(handle);
 }
 
-int Show(LV2UI_Handle handle) { return Self(handle).Show(); }
-int Hide(LV2UI_Handle handle) { return Self(handle).Hide(); }
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
+{
+    // Control ports arrive as one float each (format 0); nothing else is subscribed.
+    if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr)
+        return;
+    float value = 0.0f;
+    std::memcpy(&value, buffer, sizeof value);
+    Self(handle).PortEvent(port, value);
+}
 
-int Idle(LV2UI_Handle handle) {
-  try {
-    return Self(handle).Idle();
-  } catch (...) {
-    return 0;  // the failed step is retried at the next idle
-  }
+int Show(LV2UI_Handle handle)
+{
+    return Self(handle).Show();
+}
+int Hide(LV2UI_Handle handle)
+{
+    return Self(handle).Hide();
+}
+
+int Idle(LV2UI_Handle handle)
+{
+    try {
+        return Self(handle).Idle();
+    } catch (...) {
+        return 0; // the failed step is retried at the next idle
+    }
 }
 
 const LV2UI_Show_Interface kShowInterface = {Show, Hide};
 const LV2UI_Idle_Interface kIdleInterface = {Idle};
 
-const void* ExtensionData(const char* uri) {
-  if (uri == nullptr) return nullptr;
-  const std::string_view name(uri);
-  if (name == LV2_UI__showInterface) return &kShowInterface;
-  if (name == LV2_UI__idleInterface) return &kIdleInterface;
-  return nullptr;
+const void* ExtensionData(const char* uri)
+{
+    if (uri == nullptr)
+        return nullptr;
+    const std::string_view name(uri);
+    if (name == LV2_UI__showInterface)
+        return &kShowInterface;
+    if (name == LV2_UI__idleInterface)
+        return &kIdleInterface;
+    return nullptr;
 }
 
 const LV2UI_Descriptor kDescriptor = {kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
 
-}  // namespace
-}  // namespace brelvo::lv2
+} // namespace
+} // namespace brelvo::lv2
 
 // Discovery: any thread.
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-  return index == 0 ? &brelvo::lv2::kDescriptor : nullptr;
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
+{
+    return index == 0 ? &brelvo::lv2::kDescriptor : nullptr;
 }

@@ -63,7 +63,10 @@ struct PairCase {
     Settings right;
 };
 
-void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PairCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AnalogStagePairTest : public ::testing::TestWithParam<PairCase> {};
 
@@ -116,13 +119,27 @@ Settings With(void (*change)(Settings&))
 
 const PairCase cases[] = {
     {"Defaults", {}, {}},
-    {"DifferentGainAndHeadroom", With([](Settings& s) { s.gain = 2.5; }),
-     With([](Settings& s) { s.headroom = 3.0; s.hissLevel = 1e-3; })},
-    {"NoHiss", With([](Settings& s) { s.hiss = false; }), With([](Settings& s) { s.hiss = false; s.gain = 0.3; })},
+    {"DifferentGainAndHeadroom", With([](Settings& s) { s.gain = 2.5; }), With([](Settings& s) {
+         s.headroom = 3.0;
+         s.hissLevel = 1e-3;
+     })},
+    {"NoHiss", With([](Settings& s) { s.hiss = false; }), With([](Settings& s) {
+         s.hiss = false;
+         s.gain = 0.3;
+     })},
     {"Tone", With([](Settings& s) { s.colour = 0.7; }), With([](Settings& s) { s.colour = 0.2; })},
-    {"Bypassed", With([](Settings& s) { s.bypass = true; }), With([](Settings& s) { s.bypass = true; s.colour = 1; })},
-    {"BypassedQuiet", With([](Settings& s) { s.bypass = true; s.hiss = false; }),
-     With([](Settings& s) { s.bypass = true; s.hiss = false; })},
+    {"Bypassed", With([](Settings& s) { s.bypass = true; }), With([](Settings& s) {
+         s.bypass = true;
+         s.colour = 1;
+     })},
+    {"BypassedQuiet", With([](Settings& s) {
+         s.bypass = true;
+         s.hiss = false;
+     }),
+     With([](Settings& s) {
+         s.bypass = true;
+         s.hiss = false;
+     })},
     // Different passes or another model: each channel on its own.
     {"OnlyOneBypassed", With([](Settings& s) { s.bypass = true; }), {}},
     {"OnlyOneWithTone", {}, With([](Settings& s) { s.colour = 0.5; })},

@@ -96,7 +96,8 @@ private:
 };
 
 template <typename Stage>
-class AnalogStageForms : public ::testing::Test {};
+class AnalogStageForms : public ::testing::Test {
+};
 
 struct FormNames {
     template <typename Stage>
@@ -407,8 +408,8 @@ TYPED_TEST(AnalogStageForms, SaturatorModelMatchesItsStepsTakenOneBlockAtATime)
                     std::vector<double> expected = x;
                     reference.Process(s, expected);
                     s.Process(x.data(), n);
-                    ASSERT_EQ(x, expected) << "bypass " << bypass << ", hiss " << hissOn << ", colour " << colour
-                                           << ", block of " << n;
+                    ASSERT_EQ(x, expected)
+                        << "bypass " << bypass << ", hiss " << hissOn << ", colour " << colour << ", block of " << n;
                     ASSERT_EQ(s.GetBlockPeak(), reference.peak);
                 }
             }

@@ -41,8 +41,8 @@ TYPED_TEST_SUITE(OnePoleForms, Forms, FormNames);
 TYPED_TEST(OnePoleForms, ImpulseResponsesAndTheStateHandedBack)
 {
     OnePoleFilter filters[2];
-    filters[0].SetHighPass(0.5);  // b0 0.75, b1 -0.75, a1 0.5
-    filters[1].SetLowPass(0.25);  // b0 0.75, b1 0, a1 0.25
+    filters[0].SetHighPass(0.5); // b0 0.75, b1 -0.75, a1 0.5
+    filters[1].SetLowPass(0.25); // b0 0.75, b1 0, a1 0.25
     std::vector<double> x[2] = {{1.0, 0.0, 0.0}, {1.0, 0.0, 0.0}};
     this->Run(filters, x);
     EXPECT_EQ(x[0], (std::vector<double>{0.75, -0.375, -0.1875}));

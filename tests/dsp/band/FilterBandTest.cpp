@@ -333,9 +333,9 @@ TEST(FilterBandTest, MidSideFiltersOneOfTheTwoSignals)
         bool complement;
         const char* why;
     };
-    for (const Row& row : {Row{1, false, "mid filtered"}, Row{2, false, "side filtered"},
-                           Row{1, true, "mid, complement copied to both"},
-                           Row{2, true, "side, complement copied to both"}}) {
+    for (const Row& row :
+         {Row{1, false, "mid filtered"}, Row{2, false, "side filtered"}, Row{1, true, "mid, complement copied to both"},
+          Row{2, true, "side, complement copied to both"}}) {
         FilterBand band;
         band.SetSampleRate(48000);
         band.SetType(0);

@@ -62,7 +62,10 @@ struct PairCase {
     Settings right;
 };
 
-void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PairCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AdcPairTest : public ::testing::TestWithParam<PairCase> {};
 
@@ -89,13 +92,19 @@ TEST_P(AdcPairTest, EqualsTwoMonoAdcsBitForBit)
 
 const PairCase cases[] = {
     {"Defaults", {}, {}},
-    {"DifferentRatesAndDepths", With([](Settings& s) { s.targetRate = 22000; }),
-     With([](Settings& s) { s.hostRate = 192000; s.bits = 8; s.noise = true; })},
+    {"DifferentRatesAndDepths", With([](Settings& s) { s.targetRate = 22000; }), With([](Settings& s) {
+         s.hostRate = 192000;
+         s.bits = 8;
+         s.noise = true;
+     })},
     {"OnlyAntiAlias", With([](Settings& s) { s.bitReduction = s.resample = false; }),
      With([](Settings& s) { s.bitReduction = s.resample = false; })},
     {"OneWithoutAntiAlias", With([](Settings& s) { s.antiAlias = false; }), {}},
     // A cut-off at or past half the rate leaves that filter out.
-    {"OneFilterUnusable", {}, With([](Settings& s) { s.hostRate = 44100; s.targetRate = 48000; })},
+    {"OneFilterUnusable", {}, With([](Settings& s) {
+         s.hostRate = 44100;
+         s.targetRate = 48000;
+     })},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, AdcPairTest, ::testing::ValuesIn(cases),

@@ -1,7 +1,7 @@
 // Settings written and meters read from other threads while blocks run: must be
 // ThreadSanitizer-clean (fixed iteration counts, no timing).
-#include "dsp/converter/Adc.h"
 #include "dsp/analog/AnalogStage.h"
+#include "dsp/converter/Adc.h"
 #include "dsp/converter/ConverterTables.h"
 #include "dsp/converter/Dac.h"
 

@@ -49,9 +49,23 @@ TEST(Quantiser, EverySampleOfABlockMatchesTheFormula)
     // Blocks run two samples at a time; every sample, in every position, must equal
     // max(-1, min(1, floor(x q) / q)) exactly, including zeros' signs, NaN and infinities.
     constexpr double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> in = {0.0, -0.0, 1e-300, -1e-300, 0.5, -0.5, 1.0, -1.0, 1.0000001, -1.0000001,
-                              inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300,
-                              std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min()};
+    std::vector<double> in = {0.0,
+                              -0.0,
+                              1e-300,
+                              -1e-300,
+                              0.5,
+                              -0.5,
+                              1.0,
+                              -1.0,
+                              1.0000001,
+                              -1.0000001,
+                              inf,
+                              -inf,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              1e300,
+                              -1e300,
+                              std::numeric_limits<double>::denorm_min(),
+                              -std::numeric_limits<double>::denorm_min()};
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> sample(-1.3, 1.3);
     for (int i = 0; i < 4000; ++i)

@@ -30,7 +30,7 @@ TEST(Resampler, StepOfOneOrLessChangesNothingInAnyMode)
     for (double step : {1.0, 0.5, 0.3}) {
         for (int mode : {0, 1, 2, 3, 7}) {
             Resampler r;
-    Configure(r, step, mode);
+            Configure(r, step, mode);
             for (int block = 0; block < 3; ++block) {
                 const std::vector<double> in = Ramp(17, block * 17.0);
                 std::vector<double> x = in;
@@ -154,11 +154,15 @@ TEST(Resampler, CubicUsesThePreviousBlocksLastSampleBeforeIndexZero)
 // the block is left as it is.
 TEST(Resampler, StepThatCannotWalkLeavesTheBlockUnchanged)
 {
-    const double bad[] = {0.0, -0.0, -2.5, std::numeric_limits<double>::infinity(),
-                          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    const double bad[] = {0.0,
+                          -0.0,
+                          -2.5,
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
     for (double step : bad) {
         Resampler r;
-    Configure(r, step, Resampler::None);
+        Configure(r, step, Resampler::None);
         std::vector<double> x(9, 1.0);
         r.process(x.data(), 9);
         EXPECT_EQ(x, std::vector<double>(9, 1.0)) << "step " << step;

@@ -8,8 +8,14 @@ namespace brelvo {
 
 namespace {
 
-double Factor(double dB) { return std::pow(10.0, dB / 20.0); }
-double Db(double v) { return 20.0 * std::log10(v); }
+double Factor(double dB)
+{
+    return std::pow(10.0, dB / 20.0);
+}
+double Db(double v)
+{
+    return 20.0 * std::log10(v);
+}
 
 } // namespace
 
@@ -21,8 +27,8 @@ TEST(AnalogLimiterTest, SoftKneeReductionAtCeilingMinusOneDb)
         double envelopeDb;
         double reductionDb;
     };
-    for (const Case c : {Case{-1.5, 0.0}, Case{-1.0, -0.12375}, Case{0.0, -0.99}, Case{6.0, -6.93},
-                         Case{-20.0, 0.0}, Case{-0.5, -0.495}}) {
+    for (const Case c : {Case{-1.5, 0.0}, Case{-1.0, -0.12375}, Case{0.0, -0.99}, Case{6.0, -6.93}, Case{-20.0, 0.0},
+                         Case{-0.5, -0.495}}) {
         EXPECT_NEAR(Db(lim.ComputeGain(Factor(c.envelopeDb))), c.reductionDb, 1e-9)
             << "envelope " << c.envelopeDb << " dB";
     }
@@ -68,7 +74,7 @@ TEST(AnalogLimiterTest, AttackIsTenMsAndReleaseAnExponentialTimeConstant)
     }
     EXPECT_NEAR(e, 1.0 - std::exp(-1.0), 1e-9) << "480 frames = 10 ms";
 
-    lim.SetReleaseTime(10.0);  // 480 frames
+    lim.SetReleaseTime(10.0); // 480 frames
     const double start = e;
     for (int i = 0; i < 480; ++i) {
         e = lim.Detect(0.0);
@@ -83,7 +89,7 @@ TEST(AnalogLimiterTest, ProcessedBlockIsReducedByTheRatio)
     lim.SetChannels(1);
     lim.SetSampleRate(44100);
     lim.SetCeiling(-6.0);
-    std::vector<double> x(8192, 1.0);  // DC at 0 dB, 6 dB over the threshold
+    std::vector<double> x(8192, 1.0); // DC at 0 dB, 6 dB over the threshold
     double* ch[] = {x.data()};
     lim.ProcessBlock(ch, static_cast<int>(x.size()));
     // Once the envelope has settled on the DC level the output sits 6 * 0.99 dB below it; the meter's

@@ -43,7 +43,10 @@ Block Noise(int channels, int frames, double amplitude, unsigned seed)
     return b;
 }
 
-double Db(double v) { return 20.0 * std::log10(std::fabs(v)); }
+double Db(double v)
+{
+    return 20.0 * std::log10(std::fabs(v));
+}
 
 } // namespace
 

@@ -55,7 +55,7 @@ TEST(SimpleLimiterTest, ReleaseStagesAverageTheirFollowers)
     struct Case {
         const char* name;
         std::function<std::unique_ptr<Limiter>()> make;
-        std::vector<double> fractions;  // of T
+        std::vector<double> fractions; // of T
     };
     const std::vector<Case> cases{
         {"simple", [] { return std::make_unique<SimpleLimiter>(); }, {1.0}},
@@ -65,7 +65,7 @@ TEST(SimpleLimiterTest, ReleaseStagesAverageTheirFollowers)
     for (const Case& c : cases) {
         auto lim = c.make();
         lim->StoreReleaseTime(100.0);
-        lim->SetSampleRate(1000);  // T = 100 frames
+        lim->SetSampleRate(1000); // T = 100 frames
         ASSERT_EQ(lim->Detect(1.0), 1.0) << c.name;
         for (int k = 1; k <= 60; ++k) {
             const double e = lim->Detect(0.0);
@@ -105,7 +105,7 @@ TEST(SimpleLimiterTest, HardLimitersKeepEverySampleAtOrBelowTheCeiling)
         std::uniform_real_distribution<double> dist(-1.0, 1.0);
         std::vector<double> left(4096), right(4096);
         for (std::size_t i = 0; i < left.size(); ++i) {
-            const double burst = (i / 512) % 2 == 0 ? 1.0 : 0.05;  // loud and quiet stretches
+            const double burst = (i / 512) % 2 == 0 ? 1.0 : 0.05; // loud and quiet stretches
             left[i] = burst * dist(gen);
             right[i] = burst * dist(gen);
         }

@@ -61,7 +61,7 @@ TEST(TransparentLimiterTest, EnvelopeHoldsTheLargestPeakThenReleases)
 {
     TransparentLimiter lim;
     lim.StoreReleaseTime(10.0);
-    lim.SetSampleRate(1280);  // hold length 10, second hold 5 frames ahead
+    lim.SetSampleRate(1280); // hold length 10, second hold 5 frames ahead
     lim.SetCeiling(0.0);
     EXPECT_EQ(lim.Detect(2.0), 2.0) << "the follower still jumps to the peak";
     EXPECT_EQ(lim.ComputeGain(2.0), 0.5);

@@ -18,8 +18,7 @@ using halfband_reference::Stage;
 using halfband_reference::ToArray;
 
 template <typename T>
-class HalfBandDownsamplerTest : public testing::Test
-{
+class HalfBandDownsamplerTest : public testing::Test {
 protected:
     static constexpr int N = T::kN;
     static const std::vector<double>& Coefficients() { return T::Coefficients(); }
@@ -38,8 +37,7 @@ TYPED_TEST(HalfBandDownsamplerTest, PairedPathsMatchTheScalarSectionOrderBitForB
     // Uneven chunks: the memories must carry over from one call to the next.
     std::vector<double> out(in.size() / 2);
     std::size_t done = 0;
-    for (int n : {1, 9, 250, 740})
-    {
+    for (int n : {1, 9, 250, 740}) {
         stage.Process(in.data() + 2 * done, out.data() + done, n);
         done += n;
     }

@@ -11,10 +11,10 @@
 
 namespace halfband_reference {
 
-inline const std::vector<double> kCoefficients2x{
-    0.036681502163648017, 0.13654762463195794, 0.27463175937945444, 0.4231386174365671,
-    0.5610986978791953,   0.6775400499741618,  0.769741833863227,   0.8398896248496389,
-    0.892260818003879,    0.9315419599631839,  0.9620945483780842,  0.9878163707328959};
+inline const std::vector<double> kCoefficients2x{0.036681502163648017, 0.13654762463195794, 0.27463175937945444,
+                                                 0.4231386174365671,   0.5610986978791953,  0.6775400499741618,
+                                                 0.769741833863227,    0.8398896248496389,  0.892260818003879,
+                                                 0.9315419599631839,   0.9620945483780842,  0.9878163707328959};
 inline const std::vector<double> kCoefficients4x{0.04189399199765617, 0.168903482439952, 0.39056077292116603,
                                                  0.7438957482684793};
 inline const std::vector<double> kCoefficients8x{0.05574868081130205, 0.24305119574153072, 0.646699131192682};
@@ -28,8 +28,7 @@ inline const std::vector<double>& CoefficientsOfSlot(int slot)
     return *table[slot];
 }
 
-class ScalarHalfBand
-{
+class ScalarHalfBand {
 public:
     explicit ScalarHalfBand(const std::vector<double>& coefficients)
         : a(coefficients), x(a.size(), 0.0), y(a.size(), 0.0)
@@ -39,8 +38,7 @@ public:
     std::vector<double> Up(const std::vector<double>& in)
     {
         std::vector<double> out;
-        for (double s : in)
-        {
+        for (double s : in) {
             out.push_back(Path(0, s));
             out.push_back(Path(1, s));
         }
@@ -50,8 +48,7 @@ public:
     std::vector<double> Down(const std::vector<double>& in)
     {
         std::vector<double> out;
-        for (std::size_t i = 0; i + 1 < in.size(); i += 2)
-        {
+        for (std::size_t i = 0; i + 1 < in.size(); i += 2) {
             const double even = Path(0, in[i + 1]);
             const double odd = Path(1, in[i]);
             out.push_back(0.5 * (even + odd));
@@ -62,8 +59,7 @@ public:
 private:
     double Path(std::size_t first, double s)
     {
-        for (std::size_t k = first; k < a.size(); k += 2)
-        {
+        for (std::size_t k = first; k < a.size(); k += 2) {
             const double out = a[k] * (s - y[k]) + x[k];
             x[k] = s;
             y[k] = out;
@@ -77,13 +73,11 @@ private:
 
 // The stages of one channel for factor 2^factorIndex, in both directions, keeping
 // their memories across calls like the chain does.
-class ScalarCascade
-{
+class ScalarCascade {
 public:
     explicit ScalarCascade(int factorIndex)
     {
-        for (int slot = 0; slot < factorIndex; ++slot)
-        {
+        for (int slot = 0; slot < factorIndex; ++slot) {
             up.emplace_back(CoefficientsOfSlot(slot));
             down.emplace_back(CoefficientsOfSlot(slot));
         }
@@ -130,13 +124,11 @@ inline std::vector<double> Noise(std::size_t n, unsigned seed)
 
 // One row per stage of the chain: its coefficient count and the table it uses.
 template <int N>
-struct Stage
-{
+struct Stage {
     static constexpr int kN = N;
     static const std::vector<double>& Coefficients()
     {
-        switch (N)
-        {
+        switch (N) {
         case 12: return kCoefficients2x;
         case 4: return kCoefficients4x;
         case 3: return kCoefficients8x;

@@ -23,8 +23,7 @@ std::vector<double> UpInChunks(HalfBandUpsampler<N>& stage, const std::vector<do
 {
     std::vector<double> out(2 * in.size());
     std::size_t done = 0;
-    for (int n : chunks)
-    {
+    for (int n : chunks) {
         stage.Process(in.data() + done, out.data() + 2 * done, n);
         done += n;
     }
@@ -32,8 +31,7 @@ std::vector<double> UpInChunks(HalfBandUpsampler<N>& stage, const std::vector<do
 }
 
 template <typename T>
-class HalfBandUpsamplerTest : public testing::Test
-{
+class HalfBandUpsamplerTest : public testing::Test {
 protected:
     static constexpr int N = T::kN;
     static const std::vector<double>& Coefficients() { return T::Coefficients(); }
@@ -75,8 +73,7 @@ TYPED_TEST(HalfBandUpsamplerTest, ImpulseStartsWithTheFirstSectionOfEachPath)
         odd *= a[k];
     EXPECT_DOUBLE_EQ(out[0], even) << "even path gives the first sample of the pair";
     EXPECT_DOUBLE_EQ(out[1], odd) << "odd path gives the second sample of the pair";
-    if (N == 2)
-    {
+    if (N == 2) {
         // Second input 0: out = a (0 - a) + 1 in the single section of each path.
         EXPECT_DOUBLE_EQ(out[2], 1.0 - a[0] * a[0]);
         EXPECT_DOUBLE_EQ(out[3], 1.0 - a[1] * a[1]);

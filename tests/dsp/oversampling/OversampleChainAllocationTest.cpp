@@ -16,8 +16,7 @@ namespace {
 using brelvo::test::AllocationCounter;
 using brelvo::test::OutOfMemory;
 
-struct Stereo
-{
+struct Stereo {
     explicit Stereo(int frames) : left(frames, 0.25), right(frames, -0.25), pointers{left.data(), right.data()} {}
     std::vector<double> left, right;
     double* pointers[2];
@@ -32,13 +31,11 @@ void Identity(void*, double* const* in, double* const* out, int frames)
 
 TEST(OversampleChainAllocationTest, RunNeverAllocatesAtAnyFactorOrLength)
 {
-    for (bool blockMode : {true, false})
-    {
-        for (int index = 0; index <= OversampleChain::kMaxFactorIndex; ++index)
-        {
+    for (bool blockMode : {true, false}) {
+        for (int index = 0; index <= OversampleChain::kMaxFactorIndex; ++index) {
             OversampleChain chain(index, blockMode, 2, 2);
             chain.Prepare(256);
-            Stereo block(1000);  // longer than prepared: runs in pieces
+            Stereo block(1000); // longer than prepared: runs in pieces
             const AllocationCounter counter;
             for (int frames : {256, 1, 1000, 0})
                 chain.Run(block.pointers, block.pointers, frames, 2, 2, {&Identity, nullptr});
@@ -55,11 +52,9 @@ TEST(OversampleChainAllocationTest, AfterReserveFactorChangesAndPreparesDoNotAll
 
     // What the signal path does on the audio thread: switch factor, prepare, run.
     const AllocationCounter counter;
-    for (int index : {2, 1, 0, 2, 1})
-    {
+    for (int index : {2, 1, 0, 2, 1}) {
         chain.SetFactor(index);
-        for (int blockSize : {4096, 1000, 64})
-        {
+        for (int blockSize : {4096, 1000, 64}) {
             chain.Prepare(blockSize);
             chain.Run(block.pointers, block.pointers, blockSize, 2, 2, {&Identity, nullptr});
         }

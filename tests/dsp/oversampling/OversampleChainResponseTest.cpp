@@ -18,12 +18,12 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
-constexpr std::size_t kSettle = 11025;  // 0.25 s: the recursive stages' start-up has died away
+constexpr std::size_t kSettle = 11025; // 0.25 s: the recursive stages' start-up has died away
 
 // Whole-Hz test tones: every measurement window of one second holds whole periods of
 // each of them, so DFT bins at distinct tones do not leak into each other.
-const double kPassband[] = {20, 31, 50, 100, 200, 500, 1000, 2000, 5000, 8000, 10000,
-                            12500, 15000, 17000, 18000, 19000, 19500, 20000};
+const double kPassband[] = {20,   31,    50,    100,   200,   500,   1000,  2000,  5000,
+                            8000, 10000, 12500, 15000, 17000, 18000, 19000, 19500, 20000};
 
 double Sine(double frequency, double rate, long sample)
 {
@@ -43,8 +43,7 @@ std::vector<double> Process(int factorIndex, std::vector<double> signal, Oversam
 {
     OversampleChain chain(factorIndex, true, 1, 1);
     chain.Prepare(kBlock);
-    for (std::size_t start = 0; start < signal.size(); start += kBlock)
-    {
+    for (std::size_t start = 0; start < signal.size(); start += kBlock) {
         double* pointers[] = {signal.data() + start};
         const int frames = static_cast<int>(std::min<std::size_t>(kBlock, signal.size() - start));
         chain.Run(pointers, pointers, frames, 1, 1, callback);
@@ -68,8 +67,7 @@ double BinAmplitude(const std::vector<double>& x, std::size_t start, double freq
 {
     const auto count = static_cast<std::size_t>(rate);
     double re = 0, im = 0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
+    for (std::size_t i = 0; i < count; ++i) {
         const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate;
         re += x.at(start + i) * std::cos(phase);
         im += x.at(start + i) * std::sin(phase);
@@ -86,11 +84,9 @@ TEST(OversampleChainResponseTest, RoundTripIsFlatWithin0Point2dBFrom20HzTo20kHz)
 {
     // At 2x the identity round trip is an all-pass by construction (both stages share
     // their paths crosswise); at 4x the inner stages break that symmetry slightly.
-    for (int index : {1, 2})
-    {
+    for (int index : {1, 2}) {
         double worst = 0.0;
-        for (double f : kPassband)
-        {
+        for (double f : kPassband) {
             const std::vector<double> in = Tone(f, kSettle + 44100);
             const std::vector<double> out = Process(index, in, {&Identity, nullptr});
             const double gain = Decibels(BinAmplitude(out, kSettle, f, kRate) / BinAmplitude(in, kSettle, f, kRate));
@@ -106,8 +102,7 @@ TEST(OversampleChainResponseTest, UpStageKeepsThePassbandAndHoldsItsImages104dBD
     // The 2x slices hold the tone at f and its image at 44.1 kHz - f; below 0.49 of
     // the host rate the image lies beyond 0.51, in the stop band.
     double worstGain = 0.0, worstImage = 1000.0;
-    for (double f : kPassband)
-    {
+    for (double f : kPassband) {
         std::vector<double> up;
         auto record = [&](double* const* in, double* const* out, int frames) {
             up.insert(up.end(), in[0], in[0] + frames);
@@ -130,33 +125,29 @@ TEST(OversampleChainResponseTest, DownStageKeepsThePassbandAndRejectsAbove0Point
     // A tone the 2x callback makes at f comes out at f below half the host rate and
     // folds to 44.1 kHz - f above it.
     std::vector<double> frequencies(std::begin(kPassband), std::end(kPassband));
-    for (double f = 22491; f < kRate; f += 1000)  // 0.51 x 44.1 kHz upwards
+    for (double f = 22491; f < kRate; f += 1000) // 0.51 x 44.1 kHz upwards
         frequencies.push_back(f);
 
     double worstGain = 0.0, worstRejection = 1000.0;
-    for (double f : frequencies)
-    {
+    for (double f : frequencies) {
         long sample = 0;
         auto tone = [&](double* const*, double* const* out, int frames) {
             for (int i = 0; i < frames; ++i)
                 out[0][i] = Sine(f, 2 * kRate, sample++);
         };
         const std::vector<double> out = Process(1, std::vector<double>(kSettle + 44100, 0.0), tone);
-        if (f < kRate / 2)
-        {
+        if (f < kRate / 2) {
             const double gain = Decibels(BinAmplitude(out, kSettle, f, kRate));
             EXPECT_LT(std::abs(gain), 0.2) << f << " Hz";
             worstGain = std::max(worstGain, std::abs(gain));
-        }
-        else
-        {
+        } else {
             const double rejection = -Decibels(BinAmplitude(out, kSettle, kRate - f, kRate));
             EXPECT_GE(rejection, 104.0) << f << " Hz";
             worstRejection = std::min(worstRejection, rejection);
         }
     }
-    std::printf("2x down stage: 20 Hz-20 kHz within %.2e dB, 0.51-1 x 44.1 kHz at least %.1f dB down\n",
-                worstGain, worstRejection);
+    std::printf("2x down stage: 20 Hz-20 kHz within %.2e dB, 0.51-1 x 44.1 kHz at least %.1f dB down\n", worstGain,
+                worstRejection);
 }
 
 // How far below the 9 kHz fundamental the 17.1 kHz alias of the cube's 27 kHz third
@@ -176,13 +167,11 @@ TEST(OversampleChainResponseTest, CubedSineLeavesItsAliasFarBelowTheFundamental)
     // Without oversampling the whole third harmonic folds over: 1/4 against 3/4.
     EXPECT_NEAR(CubedAliasRejection(0), 20.0 * std::log10(3.0), 1e-6) << "the measurement itself";
 
-    struct Row
-    {
+    struct Row {
         int factorIndex;
-        double atLeastDb;  // 2x: the requirement; 4x: the measured 106 dB less 3 dB
+        double atLeastDb; // 2x: the requirement; 4x: the measured 106 dB less 3 dB
     };
-    for (const Row& row : {Row{1, 90.0}, Row{2, 103.0}})
-    {
+    for (const Row& row : {Row{1, 90.0}, Row{2, 103.0}}) {
         const double rejection = CubedAliasRejection(row.factorIndex);
         std::printf("%dx: 9 kHz cubed, 17.1 kHz alias %.1f dB below the fundamental\n", 1 << row.factorIndex,
                     rejection);

@@ -17,8 +17,7 @@ using halfband_reference::Noise;
 using halfband_reference::ScalarCascade;
 
 // Host-side channel storage with the pointer array the chain takes.
-struct Block
-{
+struct Block {
     Block(int channelCount, int frames, unsigned seed)
     {
         for (int c = 0; c < channelCount; ++c)
@@ -47,24 +46,21 @@ double Shape(double s)
     return 1.5 * s - 0.25;
 }
 
-struct Call
-{
+struct Call {
     int frames = 0;
     std::vector<double*> inputs, outputs;
     std::vector<std::vector<double>> inputSlices;
 };
 
 // Records every call and writes Shape(input) into the output slices of `channels`.
-struct Recorder
-{
+struct Recorder {
     explicit Recorder(int channels) : channels(channels) {}
 
     void operator()(double* const* in, double* const* out, int frames)
     {
         Call call;
         call.frames = frames;
-        for (int c = 0; c < channels; ++c)
-        {
+        for (int c = 0; c < channels; ++c) {
             call.inputs.push_back(in[c]);
             call.outputs.push_back(out[c]);
             call.inputSlices.emplace_back(in[c], in[c] + frames);
@@ -79,8 +75,7 @@ struct Recorder
 };
 
 // Copies each input slice to its output slice.
-struct Identity
-{
+struct Identity {
     explicit Identity(int channels) : channels(channels) {}
     void operator()(double* const* in, double* const* out, int frames) const
     {
@@ -109,9 +104,7 @@ std::vector<double> RunIdentity(OversampleChain& chain, const std::vector<double
     return channel;
 }
 
-class OversampleChainFactorTest : public testing::TestWithParam<int>
-{
-};
+class OversampleChainFactorTest : public testing::TestWithParam<int> {};
 
 TEST_P(OversampleChainFactorTest, SlicesCoverTheUpSampledBlockAndOutputsComeBackDown)
 {
@@ -123,8 +116,7 @@ TEST_P(OversampleChainFactorTest, SlicesCoverTheUpSampledBlockAndOutputsComeBack
     std::vector<ScalarCascade> reference{ScalarCascade(factorIndex), ScalarCascade(factorIndex)};
 
     // Two blocks in a row: the stages carry their memories from one to the next.
-    for (unsigned block = 0; block < 2; ++block)
-    {
+    for (unsigned block = 0; block < 2; ++block) {
         SCOPED_TRACE(testing::Message() << "block " << block);
         Block in(2, n, 10 + block);
         Block out(2, n, 20 + block);
@@ -132,23 +124,19 @@ TEST_P(OversampleChainFactorTest, SlicesCoverTheUpSampledBlockAndOutputsComeBack
         chain.Run(in.data(), out.data(), n, 2, 2, recorder);
 
         ASSERT_EQ(recorder.calls.size(), static_cast<std::size_t>(factor)) << "one call per oversampled slice";
-        for (int c = 0; c < 2; ++c)
-        {
+        for (int c = 0; c < 2; ++c) {
             SCOPED_TRACE(testing::Message() << "channel " << c);
-            if (factor == 1)
-            {
+            if (factor == 1) {
                 EXPECT_EQ(recorder.calls[0].inputs[c], in.pointers[c]) << "1x hands over the caller's arrays";
                 EXPECT_EQ(recorder.calls[0].outputs[c], out.pointers[c]);
             }
             std::vector<double> up = reference[c].Up(in.channels[c]);
-            for (int k = 0; k < factor; ++k)
-            {
+            for (int k = 0; k < factor; ++k) {
                 const Call& call = recorder.calls[k];
                 EXPECT_EQ(call.frames, n);
                 EXPECT_EQ(call.inputSlices[c], std::vector<double>(up.begin() + k * n, up.begin() + (k + 1) * n))
                     << "slice " << k << " covers oversampled samples " << k * n << ".." << (k + 1) * n - 1;
-                if (k > 0)
-                {
+                if (k > 0) {
                     EXPECT_EQ(call.inputs[c], recorder.calls[k - 1].inputs[c] + n) << "consecutive slices";
                     EXPECT_EQ(call.outputs[c], recorder.calls[k - 1].outputs[c] + n);
                 }
@@ -207,7 +195,7 @@ TEST_P(OversampleChainFactorTest, LongBlocksRunInPreparedSizePiecesWithTheSameRe
     whole.Prepare(256);
     OversampleChain pieces(factorIndex, true, 1, 1);
     pieces.Prepare(64);
-    OversampleChain frames(factorIndex, false, 1, 1);  // single-frame mode: one frame per piece
+    OversampleChain frames(factorIndex, false, 1, 1); // single-frame mode: one frame per piece
     frames.Prepare(512);
 
     std::vector<int> seen;
@@ -233,16 +221,13 @@ TEST_P(OversampleChainFactorTest, LongBlocksRunInPreparedSizePiecesWithTheSameRe
     EXPECT_EQ(a, expected);
     EXPECT_EQ(b, expected);
     const int factor = 1 << factorIndex;
-    if (factor > 1)
-    {
+    if (factor > 1) {
         std::vector<int> expectedPieces;
         for (int piece : {64, 64, 64, 8})
             expectedPieces.insert(expectedPieces.end(), factor, piece);
         EXPECT_EQ(seen, expectedPieces);
         EXPECT_EQ(seenSingle, std::vector<int>(200 * factor, 1));
-    }
-    else
-    {
+    } else {
         EXPECT_EQ(seen, std::vector<int>{200}) << "1x uses no buffers of its own: one call";
     }
 }
@@ -279,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(FactorIndices, OversampleChainFactorTest, testing::Valu
 
 TEST(OversampleChainTest, At4xWithBlock512TheOutputsAreWrittenOnceAfterTheLastCall)
 {
-    OversampleChain chain(2, true, 2, 2);  // SetFactor prepared it for 512 frames
+    OversampleChain chain(2, true, 2, 2); // SetFactor prepared it for 512 frames
     Block in(2, 512, 30);
     std::vector<std::vector<double>> sentinel(2, std::vector<double>(512, -9.0));
     Block out(2, 512, 0);
@@ -339,12 +324,10 @@ TEST(OversampleChainTest, NewFactorIndexReprepares512AndTheNextRunUsesTheNewRate
     Recorder recorder(2);
     chain.Run(in.data(), out.data(), 512, 2, 2, recorder);
     ASSERT_EQ(recorder.calls.size(), 4u) << "4x: four slices";
-    for (int c = 0; c < 2; ++c)
-    {
-        ScalarCascade fresh(2);  // from silence: the change zeroed every memory
+    for (int c = 0; c < 2; ++c) {
+        ScalarCascade fresh(2); // from silence: the change zeroed every memory
         const std::vector<double> up = fresh.Up(in.channels[c]);
-        for (int k = 0; k < 4; ++k)
-        {
+        for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(recorder.calls[k].frames, 512) << "prepared for 512 frames, one piece";
             EXPECT_EQ(recorder.calls[k].inputSlices[c],
                       std::vector<double>(up.begin() + k * 512, up.begin() + (k + 1) * 512));
@@ -399,8 +382,7 @@ TEST(OversampleChainTest, OutputSlicesFollowTheOutputCount)
     Block out(2, 16, 81);
     chain.Run(in.data(), out.data(), 16, 1, 2, record);
     ASSERT_EQ(outputs.size(), 2u);
-    for (int c = 0; c < 2; ++c)
-    {
+    for (int c = 0; c < 2; ++c) {
         ASSERT_NE(outputs[0][c], nullptr);
         EXPECT_EQ(outputs[1][c], outputs[0][c] + 16);
     }
@@ -412,7 +394,7 @@ TEST(OversampleChainTest, OutOfRangeArgumentsAreContained)
     OversampleChain chain(1, true, 2, 2);
     chain.SetFactor(5);
     chain.SetFactor(-1);
-    chain.Prepare(0);  // treated as one frame per piece
+    chain.Prepare(0); // treated as one frame per piece
 
     Block in(2, 8, 90);
     int calls = 0;
@@ -423,7 +405,7 @@ TEST(OversampleChainTest, OutOfRangeArgumentsAreContained)
         largest = std::max(largest, n);
         identity(i, o, n);
     };
-    chain.Run(in.data(), in.data(), 8, 7, 7, count);  // only two channels exist
+    chain.Run(in.data(), in.data(), 8, 7, 7, count); // only two channels exist
     EXPECT_EQ(calls, 16) << "still 2x, eight pieces of one frame";
     EXPECT_EQ(largest, 1);
 }
@@ -438,7 +420,7 @@ TEST(OversampleChainTest, ReserveKeepsFactorBlockSizeAndMemories)
     RunIdentity(chain, first);
     RunIdentity(continuous, first);
 
-    chain.Reserve(4, 4096);  // may move the buffers; nothing else
+    chain.Reserve(4, 4096); // may move the buffers; nothing else
 
     std::vector<int> frames;
     Identity identity(1);
@@ -456,8 +438,7 @@ TEST(OversampleChainTest, ReserveKeepsFactorBlockSizeAndMemories)
 
 TEST(OversampleChainTest, BlockCallbackTakesAPlainFunctionAndContext)
 {
-    struct Context
-    {
+    struct Context {
         int calls = 0;
     } context;
     auto function = [](void* c, double* const* in, double* const* out, int n) {

@@ -53,12 +53,11 @@ TEST(WaveshaperTest, EachCurveAtAFewPoints)
         double out;
     };
     // Reference values: tanh, sin, x / sqrt(x^2 + 1) and erf from tables, not from the library under test.
-    for (const Case c : {Case{0, 0.5, 0.5}, Case{0, 3.0, 1.0}, Case{0, -1.0000001, -1.0},
-                         Case{1, 0.5, 0.46211715726000974}, Case{1, -2.0, -0.9640275800758169},
-                         Case{2, 0.5, 0.479425538604203}, Case{2, 2.0, 0.9092974268256817},
-                         Case{3, 0.5, 0.4472135954999579}, Case{3, -2.0, -0.8944271909999159},
-                         Case{4, 0.5, 0.5204998778130465}, Case{4, 2.0, 0.9953222650189527},
-                         Case{9, 5.0, 5.0}, Case{-1, -7.5, -7.5}}) {
+    for (const Case c :
+         {Case{0, 0.5, 0.5}, Case{0, 3.0, 1.0}, Case{0, -1.0000001, -1.0}, Case{1, 0.5, 0.46211715726000974},
+          Case{1, -2.0, -0.9640275800758169}, Case{2, 0.5, 0.479425538604203}, Case{2, 2.0, 0.9092974268256817},
+          Case{3, 0.5, 0.4472135954999579}, Case{3, -2.0, -0.8944271909999159}, Case{4, 0.5, 0.5204998778130465},
+          Case{4, 2.0, 0.9953222650189527}, Case{9, 5.0, 5.0}, Case{-1, -7.5, -7.5}}) {
         Waveshaper w;
         w.SetCurve(c.curve);
         const auto y = Shaped(w, {c.in});

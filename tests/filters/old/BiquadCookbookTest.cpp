@@ -68,12 +68,18 @@ TEST(BiquadCookbook, ResponsesHaveTheirTextbookGains)
     DspOld::BiquadAp ap;
     const double q = 2.0;
     const Response rows[] = {
-        {"low-pass", [&](double f, double q) { lp.setup(f, q); }, [&](double f, double q) { lp.setupFast(f, q); }, &lp, 1.0, q, 0.0},
-        {"high-pass", [&](double f, double q) { hp.setup(f, q); }, [&](double f, double q) { hp.setupFast(f, q); }, &hp, 0.0, q, 1.0},
-        {"band-pass Q", [&](double f, double q) { bp1.setup(f, q); }, [&](double f, double q) { bp1.setupFast(f, q); }, &bp1, 0.0, q, 0.0},
-        {"band-pass 0 dB", [&](double f, double q) { bp2.setup(f, q); }, [&](double f, double q) { bp2.setupFast(f, q); }, &bp2, 0.0, 1.0, 0.0},
-        {"band-stop", [&](double f, double q) { bs.setup(f, q); }, [&](double f, double q) { bs.setupFast(f, q); }, &bs, 1.0, 0.0, 1.0},
-        {"all-pass", [&](double f, double q) { ap.setup(f, q); }, [&](double f, double q) { ap.setupFast(f, q); }, &ap, 1.0, 1.0, 1.0},
+        {"low-pass", [&](double f, double q) { lp.setup(f, q); }, [&](double f, double q) { lp.setupFast(f, q); }, &lp,
+         1.0, q, 0.0},
+        {"high-pass", [&](double f, double q) { hp.setup(f, q); }, [&](double f, double q) { hp.setupFast(f, q); }, &hp,
+         0.0, q, 1.0},
+        {"band-pass Q", [&](double f, double q) { bp1.setup(f, q); }, [&](double f, double q) { bp1.setupFast(f, q); },
+         &bp1, 0.0, q, 0.0},
+        {"band-pass 0 dB", [&](double f, double q) { bp2.setup(f, q); },
+         [&](double f, double q) { bp2.setupFast(f, q); }, &bp2, 0.0, 1.0, 0.0},
+        {"band-stop", [&](double f, double q) { bs.setup(f, q); }, [&](double f, double q) { bs.setupFast(f, q); }, &bs,
+         1.0, 0.0, 1.0},
+        {"all-pass", [&](double f, double q) { ap.setup(f, q); }, [&](double f, double q) { ap.setupFast(f, q); }, &ap,
+         1.0, 1.0, 1.0},
     };
     const double f = 0.1, w0 = 2 * kPi * f;
     for (const Response& r : rows) {

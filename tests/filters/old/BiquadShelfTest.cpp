@@ -27,10 +27,14 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"low exact", true, [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadLs&>(b).setup(f, g, s); }},
-    {"low fast", true, [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadLs&>(b).setupFast(f, g, s); }},
-    {"high exact", false, [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadHs&>(b).setup(f, g, s); }},
-    {"high fast", false, [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadHs&>(b).setupFast(f, g, s); }},
+    {"low exact", true,
+     [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadLs&>(b).setup(f, g, s); }},
+    {"low fast", true,
+     [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadLs&>(b).setupFast(f, g, s); }},
+    {"high exact", false,
+     [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadHs&>(b).setup(f, g, s); }},
+    {"high fast", false,
+     [](DspOld::Biquad& b, double f, double g, double s) { static_cast<DspOld::BiquadHs&>(b).setupFast(f, g, s); }},
 };
 
 // A shelf object of the row's kind, seen as its Biquad.

@@ -73,12 +73,12 @@ TEST_P(CascadeFilterPair, EqualsOneChannelAfterTheOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, CascadeFilterPair,
-                         ::testing::Values(PairCase{6, 0.23, 6, 0.23},  // the converters' anti-alias filter
-                                           PairCase{6, 0.1, 6, 0.4},    // each lane its own coefficients
-                                           PairCase{1, 0.2, 2, 0.3},    // one stage each
-                                           PairCase{8, 0.05, 7, 0.3},   // four stages each
-                                           PairCase{6, 0.2, 4, 0.2},    // stage counts differ
-                                           PairCase{0, 0.0, 6, 0.2}));  // one never designed
+                         ::testing::Values(PairCase{6, 0.23, 6, 0.23}, // the converters' anti-alias filter
+                                           PairCase{6, 0.1, 6, 0.4},   // each lane its own coefficients
+                                           PairCase{1, 0.2, 2, 0.3},   // one stage each
+                                           PairCase{8, 0.05, 7, 0.3},  // four stages each
+                                           PairCase{6, 0.2, 4, 0.2},   // stage counts differ
+                                           PairCase{0, 0.0, 6, 0.2})); // one never designed
 
 TEST(CascadeFilterPairBlocks, SharedSamplesRunOneChannelAfterTheOther)
 {

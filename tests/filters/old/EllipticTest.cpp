@@ -67,7 +67,8 @@ TEST(Elliptic, ConvergesAndIsStableForOrdersTwoToEight)
                 EXPECT_LT(DspOld::abs(filter.poles()[i]), 1.0)
                     << "order " << order << ", roll-off " << rollOff << ", pole " << i;
             }
-            EXPECT_TRUE(std::isfinite(filter.stages()[0].m_current.b0)) << "order " << order << ", roll-off " << rollOff;
+            EXPECT_TRUE(std::isfinite(filter.stages()[0].m_current.b0))
+                << "order " << order << ", roll-off " << rollOff;
         }
     }
 }
@@ -83,7 +84,8 @@ TEST(Elliptic, PassBandRipplesAndStopBandHasZeros)
         ASSERT_LE(m, 0.01) << f;
         ASSERT_GE(m, -1.01) << f;
     }
-    EXPECT_NEAR(DspOld::abs(filter.response(0.0)), std::pow(10.0, -1.0 / 20), 1e-12) << "even order: bottom of the ripple";
+    EXPECT_NEAR(DspOld::abs(filter.response(0.0)), std::pow(10.0, -1.0 / 20), 1e-12)
+        << "even order: bottom of the ripple";
     const DspOld::Layout& analog = filter.analogPrototype();
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(analog.zeros()[i].re, 0.0);

@@ -89,11 +89,7 @@ TEST(Bessel, PolesAreRootsOfTheReverseBesselPolynomial)
         std::vector<double> coefficients;
     };
     const Case cases[] = {
-        {1, {1, 1}},
-        {2, {3, 3, 1}},
-        {3, {15, 15, 6, 1}},
-        {4, {105, 105, 45, 10, 1}},
-        {5, {945, 945, 420, 105, 15, 1}},
+        {1, {1, 1}}, {2, {3, 3, 1}}, {3, {15, 15, 6, 1}}, {4, {105, 105, 45, 10, 1}}, {5, {945, 945, 420, 105, 15, 1}},
     };
     for (const Case& c : cases) {
         Designed<DspOld::Bessel, 8> b(c.order);
@@ -102,7 +98,8 @@ TEST(Bessel, PolesAreRootsOfTheReverseBesselPolynomial)
         ASSERT_EQ(poly.size(), c.coefficients.size());
         const double monic = c.coefficients.back();
         for (std::size_t k = 0; k < poly.size(); ++k) {
-            EXPECT_NEAR(poly[k].re, c.coefficients[k] / monic, 1e-11 * c.coefficients[0]) << "order " << c.order << " s^" << k;
+            EXPECT_NEAR(poly[k].re, c.coefficients[k] / monic, 1e-11 * c.coefficients[0])
+                << "order " << c.order << " s^" << k;
             EXPECT_NEAR(poly[k].im, 0.0, 1e-11 * c.coefficients[0]);
         }
         for (int k = 0; k < c.order; ++k)
