@@ -5,7 +5,6 @@
 #include <array>
 #include <string_view>
 
-#include "dsp/converter/ConverterTables.h"
 #include "framework/Param.h"
 
 namespace brelvo {
@@ -48,9 +47,12 @@ struct ListValues {
     std::array<int, N> values;
 };
 
-inline constexpr ListValues<8> kBitDepthList = {{"24", "20", "18", "16", "12", "11", "8", "4"}, kConverterBitDepths};
+// The converters' word lengths in bits.
+inline constexpr ListValues<8> kBitDepthList = {{"24", "20", "18", "16", "12", "11", "8", "4"},
+                                                {24, 20, 18, 16, 12, 11, 8, 4}};
+// The A/D model's resampling target rates in Hz.
 inline constexpr ListValues<7> kResampleFreqList = {{"44.1K", "35K", "32K", "22K", "11K", "8K", "4K"},
-                                                    kConverterTargetRates};
+                                                    {44100, 35000, 32000, 22050, 11025, 8000, 4000}};
 // Lists whose positions are the values: resampler modes, and the oversampling choice.
 inline constexpr std::array<std::string_view, 4> kInterpolationTexts = {"None", "Sample & hold", "Linear", "Cubic"};
 inline constexpr std::array<std::string_view, 4> kOversamplingTexts = {"None", "2X", "4X", "Auto"};

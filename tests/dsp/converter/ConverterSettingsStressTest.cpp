@@ -2,7 +2,6 @@
 // ThreadSanitizer-clean (fixed iteration counts, no timing).
 #include "dsp/analog/AnalogStage.h"
 #include "dsp/converter/Adc.h"
-#include "dsp/converter/ConverterTables.h"
 #include "dsp/converter/Dac.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,9 @@
 
 namespace brelvo {
 namespace {
+
+// Every word length the plug-in offers.
+constexpr int kBitDepths[] = {24, 20, 18, 16, 12, 11, 8, 4};
 
 TEST(ConverterSettingsStress, SettingsAndMetersFromOtherThreads)
 {
@@ -48,7 +50,7 @@ TEST(ConverterSettingsStress, SettingsAndMetersFromOtherThreads)
     std::thread writer([&] {
         for (int i = 0; !done.load(); ++i) {
             for (converter* c : {static_cast<converter*>(&a), static_cast<converter*>(&d)}) {
-                c->setBitDepth(BitDepthForIndex(i % 8));
+                c->setBitDepth(kBitDepths[i % 8]);
                 c->setNoiseLevel(1e-4 * (i % 5));
                 c->setNoiseOn(i % 3 == 0);
                 c->setInterpolation(i % 4);
