@@ -13,6 +13,7 @@ namespace brelvo {
 template <int N>
 class HalfBandDownsampler : private HalfBandPaths<N> {
     using Paths = HalfBandPaths<N>;
+    using Quad = HalfBandPaths<N, HalfBandQuad>;
 
 public:
     // Any thread. Coefficients are fixed for the stage's life; memories start at zero.
@@ -26,9 +27,55 @@ public:
     void Process(const double* in, double* out, int n) noexcept
     {
         this->Run(n, [in, out](Paths& paths, int i) {
-            const typename Paths::Pair pair = paths.Step(typename Paths::Pair{in[2 * i + 1], in[2 * i]});
+            HalfBandPair pair{in[2 * i + 1], in[2 * i]};
+            paths.Step(pair);
             out[i] = 0.5 * (pair[0] + pair[1]);
         });
+    }
+
+    // Audio thread. Process on two channels at once, each with its own stage: the same
+    // bits as left.Process(inLeft, outLeft, n) then right.Process(inRight, outRight, n).
+    // Each output may be its own channel's input; no other arrays may overlap.
+    static void ProcessStereo(HalfBandDownsampler& left, HalfBandDownsampler& right, const double* inLeft,
+                              const double* inRight, double* outLeft, double* outRight, int n,
+                              HalfBandForm form) noexcept
+    {
+        if (form == HalfBandForm::kAvx)
+            StereoAvx(left, right, inLeft, inRight, outLeft, outRight, n);
+        else
+            StereoPairs(left, right, inLeft, inRight, outLeft, outRight, n);
+    }
+
+private:
+    [[gnu::always_inline]] static void Stereo(HalfBandDownsampler& left, HalfBandDownsampler& right,
+                                              const double* inLeft, const double* inRight, double* outLeft,
+                                              double* outRight, int n) noexcept
+    {
+        Quad both(left, right);
+        for (int i = 0; i < n; ++i) {
+            HalfBandQuad quad{inLeft[2 * i + 1], inLeft[2 * i], inRight[2 * i + 1], inRight[2 * i]};
+            both.Step(quad);
+            // Even plus odd path of each channel, as Process adds them.
+            const HalfBandPair evens{quad[0], quad[2]};
+            const HalfBandPair odds{quad[1], quad[3]};
+            const HalfBandPair mean = 0.5 * (evens + odds);
+            outLeft[i] = mean[0];
+            outRight[i] = mean[1];
+        }
+        both.Split(left, right);
+    }
+
+    static void StereoPairs(HalfBandDownsampler& left, HalfBandDownsampler& right, const double* inLeft,
+                            const double* inRight, double* outLeft, double* outRight, int n) noexcept
+    {
+        Stereo(left, right, inLeft, inRight, outLeft, outRight, n);
+    }
+
+    BRELVO_HALFBAND_AVX static void StereoAvx(HalfBandDownsampler& left, HalfBandDownsampler& right,
+                                              const double* inLeft, const double* inRight, double* outLeft,
+                                              double* outRight, int n) noexcept
+    {
+        Stereo(left, right, inLeft, inRight, outLeft, outRight, n);
     }
 };
 
