@@ -13,7 +13,6 @@ namespace brelvo {
 template <int N>
 class HalfBandDownsampler : private HalfBandPaths<N> {
     using Paths = HalfBandPaths<N>;
-    using Quad = HalfBandPaths<N, HalfBandQuad>;
 
 public:
     // Any thread. Coefficients are fixed for the stage's life; memories start at zero.
@@ -40,42 +39,31 @@ public:
                               const double* inRight, double* outLeft, double* outRight, int n,
                               HalfBandForm form) noexcept
     {
-        if (form == HalfBandForm::kAvx)
-            StereoAvx(left, right, inLeft, inRight, outLeft, outRight, n);
-        else
-            StereoPairs(left, right, inLeft, inRight, outLeft, outRight, n);
+        HalfBandStereo::Run<HalfBandDownsampler>(form, left, right, inLeft, inRight, outLeft, outRight, n);
     }
 
 private:
+    friend HalfBandStereo;
+
+    template <typename Lanes>
     [[gnu::always_inline]] static void Stereo(HalfBandDownsampler& left, HalfBandDownsampler& right,
                                               const double* inLeft, const double* inRight, double* outLeft,
                                               double* outRight, int n) noexcept
     {
-        Quad both(left, right);
+        HalfBandPaths<N, Lanes> both(left, right);
         for (int i = 0; i < n; ++i) {
-            HalfBandQuad quad{inLeft[2 * i + 1], inLeft[2 * i], inRight[2 * i + 1], inRight[2 * i]};
-            both.Step(quad);
+            Lanes lanes;
+            JoinPairs(lanes, HalfBandPair{inLeft[2 * i + 1], inLeft[2 * i]},
+                      HalfBandPair{inRight[2 * i + 1], inRight[2 * i]});
+            both.Step(lanes);
             // Even plus odd path of each channel, as Process adds them.
-            const HalfBandPair evens{quad[0], quad[2]};
-            const HalfBandPair odds{quad[1], quad[3]};
-            const HalfBandPair mean = 0.5 * (evens + odds);
+            const HalfBandPair l = LeftPair(lanes);
+            const HalfBandPair r = RightPair(lanes);
+            const HalfBandPair mean = 0.5 * (HalfBandPair{l[0], r[0]} + HalfBandPair{l[1], r[1]});
             outLeft[i] = mean[0];
             outRight[i] = mean[1];
         }
         both.Split(left, right);
-    }
-
-    static void StereoPairs(HalfBandDownsampler& left, HalfBandDownsampler& right, const double* inLeft,
-                            const double* inRight, double* outLeft, double* outRight, int n) noexcept
-    {
-        Stereo(left, right, inLeft, inRight, outLeft, outRight, n);
-    }
-
-    BRELVO_HALFBAND_AVX static void StereoAvx(HalfBandDownsampler& left, HalfBandDownsampler& right,
-                                              const double* inLeft, const double* inRight, double* outLeft,
-                                              double* outRight, int n) noexcept
-    {
-        Stereo(left, right, inLeft, inRight, outLeft, outRight, n);
     }
 };
 

@@ -6,11 +6,11 @@
 // so a step costs one vector operation per section pair while every lane keeps the
 // scalar order of operations exactly.
 //
-// The same paths run over two lane types: HalfBandPair holds one channel, HalfBandQuad
-// the paths of two channels side by side (left even, left odd, right even, right odd).
-// The quad is one AVX vector where the caller's function is built for AVX and two SSE2
-// pairs otherwise; either way each lane does what it does in the pair, so a stereo run
-// gives the bits of two mono runs while the channels' feedback chains overlap.
+// The same paths run over three lane types: HalfBandPair holds one channel; HalfBandQuad
+// (one AVX vector) and HalfBandPairs (two SSE2 vectors) hold the paths of two channels
+// side by side, left even, left odd, right even, right odd. Each lane does what it does
+// in the pair, so a stereo run gives the bits of two mono runs while the channels'
+// feedback chains overlap.
 
 #include <array>
 
@@ -19,8 +19,71 @@ namespace brelvo {
 using HalfBandPair = double __attribute__((vector_size(2 * sizeof(double))));
 using HalfBandQuad = double __attribute__((vector_size(4 * sizeof(double))));
 
-// How a stage runs two channels together: as a pair of SSE2 vectors, or as one AVX
-// vector where the processor has it (see HalfBandAvxAvailable).
+// Left and right pair in two SSE2 registers. (A quad built without AVX would go through
+// memory lane by lane.)
+struct HalfBandPairs {
+    HalfBandPair left;
+    HalfBandPair right;
+};
+
+[[gnu::always_inline]] inline HalfBandPairs operator+(HalfBandPairs p, HalfBandPairs q) noexcept
+{
+    return {p.left + q.left, p.right + q.right};
+}
+[[gnu::always_inline]] inline HalfBandPairs operator-(HalfBandPairs p, HalfBandPairs q) noexcept
+{
+    return {p.left - q.left, p.right - q.right};
+}
+[[gnu::always_inline]] inline HalfBandPairs operator*(HalfBandPairs p, HalfBandPairs q) noexcept
+{
+    return {p.left * q.left, p.right * q.right};
+}
+
+// The two channels' pairs of a stereo lane type, in and out. (Quads go by reference: one
+// by value would change the calling convention between the baseline and the AVX build.)
+[[gnu::always_inline]] inline void JoinPairs(HalfBandQuad& to, HalfBandPair left, HalfBandPair right) noexcept
+{
+    to = HalfBandQuad{left[0], left[1], right[0], right[1]};
+}
+[[gnu::always_inline]] inline void JoinPairs(HalfBandPairs& to, HalfBandPair left, HalfBandPair right) noexcept
+{
+    to = {left, right};
+}
+[[gnu::always_inline]] inline HalfBandPair LeftPair(const HalfBandQuad& both) noexcept
+{
+    return HalfBandPair{both[0], both[1]};
+}
+[[gnu::always_inline]] inline HalfBandPair LeftPair(const HalfBandPairs& both) noexcept
+{
+    return both.left;
+}
+[[gnu::always_inline]] inline HalfBandPair RightPair(const HalfBandQuad& both) noexcept
+{
+    return HalfBandPair{both[2], both[3]};
+}
+[[gnu::always_inline]] inline HalfBandPair RightPair(const HalfBandPairs& both) noexcept
+{
+    return both.right;
+}
+
+// Puts back the odd-path lanes of `before` into s.
+[[gnu::always_inline]] inline void KeepOddLanes(HalfBandPair& s, const HalfBandPair& before) noexcept
+{
+    s[1] = before[1];
+}
+[[gnu::always_inline]] inline void KeepOddLanes(HalfBandQuad& s, const HalfBandQuad& before) noexcept
+{
+    s[1] = before[1];
+    s[3] = before[3];
+}
+[[gnu::always_inline]] inline void KeepOddLanes(HalfBandPairs& s, const HalfBandPairs& before) noexcept
+{
+    s.left[1] = before.left[1];
+    s.right[1] = before.right[1];
+}
+
+// How a stage runs two channels together: as two SSE2 pairs, or as one AVX quad where
+// the processor has it (see HalfBandAvxAvailable).
 enum class HalfBandForm { kPairs, kAvx };
 
 // Any thread. Whether the processor and the system run AVX code; false off x86.
@@ -34,17 +97,35 @@ inline bool HalfBandAvxAvailable() noexcept
 #endif
 }
 
-// The quad form's functions carry this attribute; elsewhere they build for the baseline.
 #if defined(__x86_64__) || defined(__i386__)
-#define BRELVO_HALFBAND_AVX __attribute__((target("avx")))
+#define BRELVO_TARGET_AVX __attribute__((target("avx")))
 #else
-#define BRELVO_HALFBAND_AVX
+#define BRELVO_TARGET_AVX
 #endif
+
+// Audio thread. Runs Stage::Stereo<Lanes>(args...) with the lane type of the form: the
+// quad form's instance is built for AVX, the rest for the baseline.
+struct HalfBandStereo {
+    template <typename Stage, typename... Args>
+    static void Run(HalfBandForm form, Args&&... args) noexcept
+    {
+        if (form == HalfBandForm::kAvx)
+            InQuad<Stage>(args...);
+        else
+            Stage::template Stereo<HalfBandPairs>(args...);
+    }
+
+private:
+    template <typename Stage, typename... Args>
+    BRELVO_TARGET_AVX static void InQuad(Args&... args) noexcept
+    {
+        Stage::template Stereo<HalfBandQuad>(args...);
+    }
+};
 
 template <int N, typename Lanes = HalfBandPair>
 class HalfBandPaths {
     static_assert(N >= 1, "a half-band stage needs at least one section");
-    static constexpr int kLanes = sizeof(Lanes) / sizeof(double);
 
 public:
     // Any thread. Sets the coefficients (never changed afterwards) and zero memories.
@@ -57,41 +138,42 @@ public:
         Reset();
     }
 
-    // Audio thread. The quad of two channels' paths, taken from their pairs.
+    // Audio thread. Both channels' paths in a stereo lane type, taken from their pairs.
     [[gnu::always_inline]] HalfBandPaths(const HalfBandPaths<N>& left, const HalfBandPaths<N>& right) noexcept
     {
-        static_assert(kLanes == 4);
+        JoinPairs(x0, left.x0, right.x0);
         for (int k = 0; k < kPairs; ++k) {
-            Join(a[k], left.a[k], right.a[k]);
-            Join(x[k], left.x[k], right.x[k]);
-            Join(y[k], left.y[k], right.y[k]);
+            JoinPairs(a[k], left.a[k], right.a[k]);
+            JoinPairs(y[k], left.y[k], right.y[k]);
         }
     }
 
     // Any thread. Zeroes the input and output memories of every section.
     void Reset() noexcept
     {
-        for (int k = 0; k < kPairs; ++k) {
-            x[k] = Lanes{};
+        x0 = Lanes{};
+        for (int k = 0; k < kPairs; ++k)
             y[k] = Lanes{};
-        }
     }
 
-    // Audio thread. Passes lane 0 (and 2) through the even path, lane 1 (and 3) through
-    // the odd path, in place. Each section computes out = a * (s - y) + x, then remembers
-    // x = s and y = out. (Vectors go by reference: a quad by value would change the calling
-    // convention between the baseline and the AVX build.)
+    // Audio thread. Passes each channel's lane 0 through the even path and its lane 1
+    // through the odd path, in place. Each section computes out = a * (s - y) + x, then
+    // remembers x = s and y = out. A section's input is the previous section's output, so
+    // only the first section keeps its x; the others take the previous section's old y.
+    // (That leaves the two channels' memories in registers, where the SSE2 pairs would
+    // otherwise spill them.)
     [[gnu::always_inline]] void Step(Lanes& s) noexcept
     {
+        Lanes x = x0;
+        x0 = s;
         for (int k = 0; k < kFullPairs; ++k)
-            Section(k, s);
+            Section(k, s, x);
         if constexpr (kFullPairs < kPairs) {
             // With an odd count the even path has one section more; the odd lanes
             // leave it untouched.
             const Lanes before = s;
-            Section(kFullPairs, s);
-            for (int lane = 1; lane < kLanes; lane += 2)
-                s[lane] = before[lane];
+            Section(kFullPairs, s, x);
+            KeepOddLanes(s, before);
         }
     }
 
@@ -107,15 +189,14 @@ public:
         *this = local;
     }
 
-    // Audio thread. Hands the quad's memories back to the two channels' pairs.
+    // Audio thread. Hands the stereo memories back to the two channels' pairs.
     [[gnu::always_inline]] void Split(HalfBandPaths<N>& left, HalfBandPaths<N>& right) const noexcept
     {
-        static_assert(kLanes == 4);
+        left.x0 = LeftPair(x0);
+        right.x0 = RightPair(x0);
         for (int k = 0; k < kPairs; ++k) {
-            left.x[k] = HalfBandPair{x[k][0], x[k][1]};
-            left.y[k] = HalfBandPair{y[k][0], y[k][1]};
-            right.x[k] = HalfBandPair{x[k][2], x[k][3]};
-            right.y[k] = HalfBandPair{y[k][2], y[k][3]};
+            left.y[k] = LeftPair(y[k]);
+            right.y[k] = RightPair(y[k]);
         }
     }
 
@@ -126,21 +207,17 @@ private:
     static constexpr int kPairs = (N + 1) / 2;
     static constexpr int kFullPairs = N / 2;
 
-    [[gnu::always_inline]] static void Join(Lanes& to, HalfBandPair l, HalfBandPair r) noexcept
+    // Section k from input s and its x, which then becomes the next section's x.
+    [[gnu::always_inline]] void Section(int k, Lanes& s, Lanes& x) noexcept
     {
-        to = Lanes{l[0], l[1], r[0], r[1]};
-    }
-
-    [[gnu::always_inline]] void Section(int k, Lanes& s) noexcept
-    {
-        const Lanes out = a[k] * (s - y[k]) + x[k];
-        x[k] = s;
+        const Lanes out = a[k] * (s - y[k]) + x;
+        x = y[k];
         y[k] = out;
         s = out;
     }
 
     Lanes a[kPairs];
-    Lanes x[kPairs];
+    Lanes x0; // input memory of the first section
     Lanes y[kPairs];
 };
 

@@ -14,7 +14,6 @@ namespace brelvo {
 template <int N>
 class HalfBandUpsampler : private HalfBandPaths<N> {
     using Paths = HalfBandPaths<N>;
-    using Quad = HalfBandPaths<N, HalfBandQuad>;
 
 public:
     // Any thread. Coefficients are fixed for the stage's life; memories start at zero.
@@ -41,40 +40,27 @@ public:
                               const double* inRight, double* outLeft, double* outRight, int n,
                               HalfBandForm form) noexcept
     {
-        if (form == HalfBandForm::kAvx)
-            StereoAvx(left, right, inLeft, inRight, outLeft, outRight, n);
-        else
-            StereoPairs(left, right, inLeft, inRight, outLeft, outRight, n);
+        HalfBandStereo::Run<HalfBandUpsampler>(form, left, right, inLeft, inRight, outLeft, outRight, n);
     }
 
 private:
+    friend HalfBandStereo;
+
+    template <typename Lanes>
     [[gnu::always_inline]] static void Stereo(HalfBandUpsampler& left, HalfBandUpsampler& right, const double* inLeft,
-                                              const double* inRight, double* outLeft, double* outRight,
-                                              int n) noexcept
+                                              const double* inRight, double* outLeft, double* outRight, int n) noexcept
     {
-        Quad both(left, right);
+        HalfBandPaths<N, Lanes> both(left, right);
         for (int i = 0; i < n; ++i) {
-            HalfBandQuad quad{inLeft[i], inLeft[i], inRight[i], inRight[i]};
-            both.Step(quad);
-            const HalfBandPair l{quad[0], quad[1]};
-            const HalfBandPair r{quad[2], quad[3]};
+            Lanes lanes;
+            JoinPairs(lanes, HalfBandPair{inLeft[i], inLeft[i]}, HalfBandPair{inRight[i], inRight[i]});
+            both.Step(lanes);
+            const HalfBandPair l = LeftPair(lanes);
+            const HalfBandPair r = RightPair(lanes);
             std::memcpy(outLeft + 2 * i, &l, sizeof l);
             std::memcpy(outRight + 2 * i, &r, sizeof r);
         }
         both.Split(left, right);
-    }
-
-    static void StereoPairs(HalfBandUpsampler& left, HalfBandUpsampler& right, const double* inLeft,
-                            const double* inRight, double* outLeft, double* outRight, int n) noexcept
-    {
-        Stereo(left, right, inLeft, inRight, outLeft, outRight, n);
-    }
-
-    BRELVO_HALFBAND_AVX static void StereoAvx(HalfBandUpsampler& left, HalfBandUpsampler& right, const double* inLeft,
-                                              const double* inRight, double* outLeft, double* outRight,
-                                              int n) noexcept
-    {
-        Stereo(left, right, inLeft, inRight, outLeft, outRight, n);
     }
 };
 
