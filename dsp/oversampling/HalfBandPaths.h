@@ -2,56 +2,179 @@
 
 // The two all-pass paths of a polyphase half-band stage, shared by the up- and the
 // down-sampler. Coefficients with an even index form the even path, odd indices the
-// odd path. Section k of both paths advances as one pair of doubles (lane 0 even,
-// lane 1 odd), so a step costs one vector operation per section pair while every
-// lane keeps the scalar order of operations exactly.
+// odd path. Section k of both paths advances as one vector (lane 0 even, lane 1 odd),
+// so a step costs one vector operation per section pair while every lane keeps the
+// scalar order of operations exactly.
+//
+// The same paths run over three lane types: HalfBandPair holds one channel; HalfBandQuad
+// (one AVX vector) and HalfBandPairs (two SSE2 vectors) hold the paths of two channels
+// side by side, left even, left odd, right even, right odd. Each lane does what it does
+// in the pair, so a stereo run gives the bits of two mono runs while the channels'
+// feedback chains overlap.
 
 #include <array>
 
 namespace brelvo {
 
-template <int N>
+using HalfBandPair = double __attribute__((vector_size(2 * sizeof(double))));
+using HalfBandQuad = double __attribute__((vector_size(4 * sizeof(double))));
+
+// Left and right pair in two SSE2 registers. (A quad built without AVX would go through
+// memory lane by lane.)
+struct HalfBandPairs {
+    HalfBandPair left;
+    HalfBandPair right;
+};
+
+[[gnu::always_inline]] inline HalfBandPairs operator+(HalfBandPairs p, HalfBandPairs q) noexcept
+{
+    return {p.left + q.left, p.right + q.right};
+}
+[[gnu::always_inline]] inline HalfBandPairs operator-(HalfBandPairs p, HalfBandPairs q) noexcept
+{
+    return {p.left - q.left, p.right - q.right};
+}
+[[gnu::always_inline]] inline HalfBandPairs operator*(HalfBandPairs p, HalfBandPairs q) noexcept
+{
+    return {p.left * q.left, p.right * q.right};
+}
+
+// The two channels' pairs of a stereo lane type, in and out. (Quads go by reference: one
+// by value would change the calling convention between the baseline and the AVX build.)
+[[gnu::always_inline]] inline void JoinPairs(HalfBandQuad& to, HalfBandPair left, HalfBandPair right) noexcept
+{
+    to = HalfBandQuad{left[0], left[1], right[0], right[1]};
+}
+[[gnu::always_inline]] inline void JoinPairs(HalfBandPairs& to, HalfBandPair left, HalfBandPair right) noexcept
+{
+    to = {left, right};
+}
+[[gnu::always_inline]] inline HalfBandPair LeftPair(const HalfBandQuad& both) noexcept
+{
+    return HalfBandPair{both[0], both[1]};
+}
+[[gnu::always_inline]] inline HalfBandPair LeftPair(const HalfBandPairs& both) noexcept
+{
+    return both.left;
+}
+[[gnu::always_inline]] inline HalfBandPair RightPair(const HalfBandQuad& both) noexcept
+{
+    return HalfBandPair{both[2], both[3]};
+}
+[[gnu::always_inline]] inline HalfBandPair RightPair(const HalfBandPairs& both) noexcept
+{
+    return both.right;
+}
+
+// Puts back the odd-path lanes of `before` into s.
+[[gnu::always_inline]] inline void KeepOddLanes(HalfBandPair& s, const HalfBandPair& before) noexcept
+{
+    s[1] = before[1];
+}
+[[gnu::always_inline]] inline void KeepOddLanes(HalfBandQuad& s, const HalfBandQuad& before) noexcept
+{
+    s[1] = before[1];
+    s[3] = before[3];
+}
+[[gnu::always_inline]] inline void KeepOddLanes(HalfBandPairs& s, const HalfBandPairs& before) noexcept
+{
+    s.left[1] = before.left[1];
+    s.right[1] = before.right[1];
+}
+
+// How a stage runs two channels together: as two SSE2 pairs, or as one AVX quad where
+// the processor has it (see HalfBandAvxAvailable).
+enum class HalfBandForm { kPairs, kAvx };
+
+// Any thread. Whether the processor and the system run AVX code; false off x86.
+inline bool HalfBandAvxAvailable() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init(); // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define BRELVO_TARGET_AVX __attribute__((target("avx")))
+#else
+#define BRELVO_TARGET_AVX
+#endif
+
+// Audio thread. Runs Stage::Stereo<Lanes>(args...) with the lane type of the form: the
+// quad form's instance is built for AVX, the rest for the baseline.
+struct HalfBandStereo {
+    template <typename Stage, typename... Args>
+    static void Run(HalfBandForm form, Args&&... args) noexcept
+    {
+        if (form == HalfBandForm::kAvx)
+            InQuad<Stage>(args...);
+        else
+            Stage::template Stereo<HalfBandPairs>(args...);
+    }
+
+private:
+    template <typename Stage, typename... Args>
+    BRELVO_TARGET_AVX static void InQuad(Args&... args) noexcept
+    {
+        Stage::template Stereo<HalfBandQuad>(args...);
+    }
+};
+
+template <int N, typename Lanes = HalfBandPair>
 class HalfBandPaths {
     static_assert(N >= 1, "a half-band stage needs at least one section");
 
 public:
-    // Lane 0 carries the even path, lane 1 the odd path. The compiler's vector
-    // extension maps to SSE2 on x86-64 and to the matching unit elsewhere.
-    using Pair = double __attribute__((vector_size(2 * sizeof(double))));
-
     // Any thread. Sets the coefficients (never changed afterwards) and zero memories.
     explicit HalfBandPaths(const std::array<double, N>& coefficients) noexcept
     {
         for (int k = 0; k < kPairs; ++k) {
             const int odd = 2 * k + 1;
-            a[k] = Pair{coefficients[2 * k], odd < N ? coefficients[odd] : 0.0};
+            a[k] = HalfBandPair{coefficients[2 * k], odd < N ? coefficients[odd] : 0.0};
         }
         Reset();
+    }
+
+    // Audio thread. Both channels' paths in a stereo lane type, taken from their pairs.
+    [[gnu::always_inline]] HalfBandPaths(const HalfBandPaths<N>& left, const HalfBandPaths<N>& right) noexcept
+    {
+        JoinPairs(x0, left.x0, right.x0);
+        for (int k = 0; k < kPairs; ++k) {
+            JoinPairs(a[k], left.a[k], right.a[k]);
+            JoinPairs(y[k], left.y[k], right.y[k]);
+        }
     }
 
     // Any thread. Zeroes the input and output memories of every section.
     void Reset() noexcept
     {
-        for (int k = 0; k < kPairs; ++k) {
-            x[k] = Pair{0.0, 0.0};
-            y[k] = Pair{0.0, 0.0};
-        }
+        x0 = Lanes{};
+        for (int k = 0; k < kPairs; ++k)
+            y[k] = Lanes{};
     }
 
-    // Audio thread. Passes s[0] through the even path and s[1] through the odd path.
-    // Each section computes out = a * (s - y) + x, then remembers x = s and y = out.
-    Pair Step(Pair s) noexcept
+    // Audio thread. Passes each channel's lane 0 through the even path and its lane 1
+    // through the odd path, in place. Each section computes out = a * (s - y) + x, then
+    // remembers x = s and y = out. A section's input is the previous section's output, so
+    // only the first section keeps its x; the others take the previous section's old y.
+    // (That leaves the two channels' memories in registers, where the SSE2 pairs would
+    // otherwise spill them.)
+    [[gnu::always_inline]] void Step(Lanes& s) noexcept
     {
+        Lanes x = x0;
+        x0 = s;
         for (int k = 0; k < kFullPairs; ++k)
-            s = Section(k, s);
+            Section(k, s, x);
         if constexpr (kFullPairs < kPairs) {
-            // With an odd count the even path has one section more; the odd lane
-            // leaves it untouched.
-            const double odd = s[1];
-            s = Section(kFullPairs, s);
-            s[1] = odd;
+            // With an odd count the even path has one section more; the odd lanes
+            // leave it untouched.
+            const Lanes before = s;
+            Section(kFullPairs, s, x);
+            KeepOddLanes(s, before);
         }
-        return s;
     }
 
     // Audio thread. Calls step(paths, i) for i = 0 .. n-1 on a local copy of these paths
@@ -66,21 +189,36 @@ public:
         *this = local;
     }
 
+    // Audio thread. Hands the stereo memories back to the two channels' pairs.
+    [[gnu::always_inline]] void Split(HalfBandPaths<N>& left, HalfBandPaths<N>& right) const noexcept
+    {
+        left.x0 = LeftPair(x0);
+        right.x0 = RightPair(x0);
+        for (int k = 0; k < kPairs; ++k) {
+            left.y[k] = LeftPair(y[k]);
+            right.y[k] = RightPair(y[k]);
+        }
+    }
+
 private:
+    template <int, typename>
+    friend class HalfBandPaths;
+
     static constexpr int kPairs = (N + 1) / 2;
     static constexpr int kFullPairs = N / 2;
 
-    Pair Section(int k, Pair s) noexcept
+    // Section k from input s and its x, which then becomes the next section's x.
+    [[gnu::always_inline]] void Section(int k, Lanes& s, Lanes& x) noexcept
     {
-        const Pair out = a[k] * (s - y[k]) + x[k];
-        x[k] = s;
+        const Lanes out = a[k] * (s - y[k]) + x;
+        x = y[k];
         y[k] = out;
-        return out;
+        s = out;
     }
 
-    Pair a[kPairs];
-    Pair x[kPairs];
-    Pair y[kPairs];
+    Lanes a[kPairs];
+    Lanes x0; // input memory of the first section
+    Lanes y[kPairs];
 };
 
 } // namespace brelvo

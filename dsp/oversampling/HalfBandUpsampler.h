@@ -27,9 +27,40 @@ public:
     void Process(const double* in, double* out, int n) noexcept
     {
         this->Run(n, [in, out](Paths& paths, int i) {
-            const typename Paths::Pair pair = paths.Step(typename Paths::Pair{in[i], in[i]});
+            HalfBandPair pair{in[i], in[i]};
+            paths.Step(pair);
             std::memcpy(out + 2 * i, &pair, sizeof pair); // even then odd: lane order
         });
+    }
+
+    // Audio thread. Process on two channels at once, each with its own stage: the same
+    // bits as left.Process(inLeft, outLeft, n) then right.Process(inRight, outRight, n).
+    // No output may overlap an input or the other output.
+    static void ProcessStereo(HalfBandUpsampler& left, HalfBandUpsampler& right, const double* inLeft,
+                              const double* inRight, double* outLeft, double* outRight, int n,
+                              HalfBandForm form) noexcept
+    {
+        HalfBandStereo::Run<HalfBandUpsampler>(form, left, right, inLeft, inRight, outLeft, outRight, n);
+    }
+
+private:
+    friend HalfBandStereo;
+
+    template <typename Lanes>
+    [[gnu::always_inline]] static void Stereo(HalfBandUpsampler& left, HalfBandUpsampler& right, const double* inLeft,
+                                              const double* inRight, double* outLeft, double* outRight, int n) noexcept
+    {
+        HalfBandPaths<N, Lanes> both(left, right);
+        for (int i = 0; i < n; ++i) {
+            Lanes lanes;
+            JoinPairs(lanes, HalfBandPair{inLeft[i], inLeft[i]}, HalfBandPair{inRight[i], inRight[i]});
+            both.Step(lanes);
+            const HalfBandPair l = LeftPair(lanes);
+            const HalfBandPair r = RightPair(lanes);
+            std::memcpy(outLeft + 2 * i, &l, sizeof l);
+            std::memcpy(outRight + 2 * i, &r, sizeof r);
+        }
+        both.Split(left, right);
     }
 };
 

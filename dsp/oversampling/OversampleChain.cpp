@@ -56,7 +56,7 @@ void OversampleChain::DownStages::Reset() noexcept
 OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount)
     : blockMode(blockModeOn), inputChannels(std::max(inputCount, 0)), outputChannels(std::max(outputCount, 0)),
       callbackInputs(inputChannels, nullptr), callbackOutputs(outputChannels, nullptr), upStages(inputChannels),
-      downStages(outputChannels)
+      downStages(outputChannels), stereoForm(HalfBandAvxAvailable() ? HalfBandForm::kAvx : HalfBandForm::kPairs)
 {
     for (int slot = 0; slot < kRates; ++slot) {
         upPointers[slot].assign(inputChannels, nullptr);
@@ -160,7 +160,11 @@ void OversampleChain::Run(double* const* inputs, double* const* outputs, int fra
 void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount,
                                int outputCount, BlockCallback callback) noexcept
 {
-    for (int c = 0; c < inputCount; ++c) {
+    // Channels go through the stages two at a time; an odd one out goes alone.
+    int c = 0;
+    for (; c + 1 < inputCount; c += 2)
+        UpBoth(upStages[c], upStages[c + 1], inputs[c] + offset, inputs[c + 1] + offset, c, n);
+    if (c < inputCount) {
         UpStages& stages = upStages[c];
         stages.x2.Process(inputs[c] + offset, upPointers[0][c], n);
         if (factor >= 4)
@@ -183,7 +187,10 @@ void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, in
         callback(callbackInputs.data(), callbackOutputs.data(), n);
     }
 
-    for (int c = 0; c < outputCount; ++c) {
+    c = 0;
+    for (; c + 1 < outputCount; c += 2)
+        DownBoth(downStages[c], downStages[c + 1], outputs[c] + offset, outputs[c + 1] + offset, c, n);
+    if (c < outputCount) {
         DownStages& stages = downStages[c];
         if (factor >= 16)
             stages.x16.Process(downPointers[3][c], downPointers[2][c], 8 * n);
@@ -193,6 +200,36 @@ void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, in
             stages.x4.Process(downPointers[1][c], downPointers[0][c], 2 * n);
         stages.x2.Process(downPointers[0][c], outputs[c] + offset, n);
     }
+}
+
+void OversampleChain::UpBoth(UpStages& left, UpStages& right, const double* inLeft, const double* inRight, int c,
+                             int n) noexcept
+{
+    const auto stage = [&](auto& l, auto& r, const double* fromL, const double* fromR, int slot, int count) {
+        l.ProcessStereo(l, r, fromL, fromR, upPointers[slot][c], upPointers[slot][c + 1], count, stereoForm);
+    };
+    stage(left.x2, right.x2, inLeft, inRight, 0, n);
+    if (factor >= 4)
+        stage(left.x4, right.x4, upPointers[0][c], upPointers[0][c + 1], 1, 2 * n);
+    if (factor >= 8)
+        stage(left.x8, right.x8, upPointers[1][c], upPointers[1][c + 1], 2, 4 * n);
+    if (factor >= 16)
+        stage(left.x16, right.x16, upPointers[2][c], upPointers[2][c + 1], 3, 8 * n);
+}
+
+void OversampleChain::DownBoth(DownStages& left, DownStages& right, double* outLeft, double* outRight, int c,
+                               int n) noexcept
+{
+    const auto stage = [&](auto& l, auto& r, int slot, double* toL, double* toR, int count) {
+        l.ProcessStereo(l, r, downPointers[slot][c], downPointers[slot][c + 1], toL, toR, count, stereoForm);
+    };
+    if (factor >= 16)
+        stage(left.x16, right.x16, 3, downPointers[2][c], downPointers[2][c + 1], 8 * n);
+    if (factor >= 8)
+        stage(left.x8, right.x8, 2, downPointers[1][c], downPointers[1][c + 1], 4 * n);
+    if (factor >= 4)
+        stage(left.x4, right.x4, 1, downPointers[0][c], downPointers[0][c + 1], 2 * n);
+    stage(left.x2, right.x2, 0, outLeft, outRight, n);
 }
 
 } // namespace brelvo

@@ -124,6 +124,9 @@ private:
     void Layout() noexcept;
     void RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount, int outputCount,
                   BlockCallback callback) noexcept;
+    // The stages of channels c and c + 1 side by side, between the host arrays and the buffers.
+    void UpBoth(UpStages& left, UpStages& right, const double* inLeft, const double* inRight, int c, int n) noexcept;
+    void DownBoth(DownStages& left, DownStages& right, double* outLeft, double* outRight, int c, int n) noexcept;
 
     int factorIndex = 0;
     int factor = 1;
@@ -143,6 +146,7 @@ private:
 
     std::vector<UpStages> upStages;
     std::vector<DownStages> downStages;
+    HalfBandForm stereoForm; // chosen once, by the processor
 };
 
 } // namespace brelvo

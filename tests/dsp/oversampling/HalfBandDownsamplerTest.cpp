@@ -15,6 +15,7 @@ namespace {
 using halfband_reference::Noise;
 using halfband_reference::ScalarHalfBand;
 using halfband_reference::Stage;
+using halfband_reference::StereoForms;
 using halfband_reference::ToArray;
 
 template <typename T>
@@ -45,6 +46,36 @@ TYPED_TEST(HalfBandDownsamplerTest, PairedPathsMatchTheScalarSectionOrderBitForB
     ASSERT_EQ(out.size(), expected.size());
     for (std::size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], expected[i]) << "sample " << i;
+}
+
+TYPED_TEST(HalfBandDownsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChannelInPlaceBitForBit)
+{
+    const std::array<std::vector<double>, 2> in{Noise(2000, 12), Noise(2000, 13)};
+    for (HalfBandForm form : StereoForms()) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
+        auto left = TestFixture::Make();
+        auto right = TestFixture::Make();
+        // In place: each output overwrites its own channel's input.
+        std::array<std::vector<double>, 2> buffer = in;
+        std::size_t done = 0;
+        for (std::size_t chunk = 0; chunk < halfband_reference::kStereoChunks.size(); ++chunk) {
+            const int n = halfband_reference::kStereoChunks[chunk];
+            double* l = buffer[0].data();
+            double* r = buffer[1].data();
+            if (chunk % 2 == 0) {
+                decltype(left)::ProcessStereo(left, right, l + 2 * done, r + 2 * done, l + done, r + done, n, form);
+            } else {
+                left.Process(l + 2 * done, l + done, n);
+                right.Process(r + 2 * done, r + done, n);
+            }
+            done += n;
+        }
+        ASSERT_EQ(done, in[0].size() / 2);
+        for (int c = 0; c < 2; ++c) {
+            buffer[c].resize(done);
+            EXPECT_EQ(buffer[c], ScalarHalfBand(TestFixture::Coefficients()).Down(in[c])) << "channel " << c;
+        }
+    }
 }
 
 TYPED_TEST(HalfBandDownsamplerTest, LaterSampleOfAPairEntersTheEvenPath)

@@ -4,6 +4,8 @@
 // formula with the coefficient table typed in independently of the library. The
 // paired stages must match it bit for bit.
 
+#include "dsp/oversampling/HalfBandPaths.h"
+
 #include <array>
 #include <cstddef>
 #include <random>
@@ -136,5 +138,19 @@ struct Stage {
         }
     }
 };
+
+// The forms a stage can run two channels in on this processor, each to be checked
+// against the reference.
+inline std::vector<brelvo::HalfBandForm> StereoForms()
+{
+    if (brelvo::HalfBandAvxAvailable())
+        return {brelvo::HalfBandForm::kPairs, brelvo::HalfBandForm::kAvx};
+    return {brelvo::HalfBandForm::kPairs};
+}
+
+// Chunk sizes for the memories to carry over from one call to the next; the stereo tests
+// run the even-numbered chunks through both channels together and the others one
+// channel at a time, so the memories also pass between the forms.
+inline const std::vector<int> kStereoChunks{1, 7, 2, 300, 3, 687};
 
 } // namespace halfband_reference

@@ -15,6 +15,7 @@ namespace {
 using halfband_reference::Noise;
 using halfband_reference::ScalarHalfBand;
 using halfband_reference::Stage;
+using halfband_reference::StereoForms;
 using halfband_reference::ToArray;
 
 template <int N>
@@ -53,6 +54,35 @@ TYPED_TEST(HalfBandUpsamplerTest, PairedPathsMatchTheScalarSectionOrderBitForBit
     ASSERT_EQ(out.size(), expected.size());
     for (std::size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], expected[i]) << "sample " << i;
+}
+
+TYPED_TEST(HalfBandUpsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChannelBitForBit)
+{
+    constexpr int N = TestFixture::N;
+    const std::array<std::vector<double>, 2> in{Noise(1000, 3), Noise(1000, 4)};
+    for (HalfBandForm form : StereoForms()) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
+        HalfBandUpsampler<N> left(ToArray<N>(TestFixture::Coefficients()));
+        HalfBandUpsampler<N> right(ToArray<N>(TestFixture::Coefficients()));
+        std::array<std::vector<double>, 2> out{std::vector<double>(2000), std::vector<double>(2000)};
+        std::size_t done = 0;
+        for (std::size_t chunk = 0; chunk < halfband_reference::kStereoChunks.size(); ++chunk) {
+            const int n = halfband_reference::kStereoChunks[chunk];
+            const double* l = in[0].data() + done;
+            const double* r = in[1].data() + done;
+            if (chunk % 2 == 0) {
+                HalfBandUpsampler<N>::ProcessStereo(left, right, l, r, out[0].data() + 2 * done,
+                                                    out[1].data() + 2 * done, n, form);
+            } else {
+                left.Process(l, out[0].data() + 2 * done, n);
+                right.Process(r, out[1].data() + 2 * done, n);
+            }
+            done += n;
+        }
+        ASSERT_EQ(done, in[0].size());
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(out[c], ScalarHalfBand(TestFixture::Coefficients()).Up(in[c])) << "channel " << c;
+    }
 }
 
 TYPED_TEST(HalfBandUpsamplerTest, ImpulseStartsWithTheFirstSectionOfEachPath)

@@ -111,20 +111,22 @@ TEST_P(OversampleChainFactorTest, SlicesCoverTheUpSampledBlockAndOutputsComeBack
     const int factorIndex = GetParam();
     const int factor = 1 << factorIndex;
     const int n = 48;
-    OversampleChain chain(factorIndex, true, 2, 2);
+    // Channels 0 and 1 go through the stages together, channel 2 alone.
+    constexpr int kChannels = 3;
+    OversampleChain chain(factorIndex, true, kChannels, kChannels);
     chain.Prepare(n);
-    std::vector<ScalarCascade> reference{ScalarCascade(factorIndex), ScalarCascade(factorIndex)};
+    std::vector<ScalarCascade> reference(kChannels, ScalarCascade(factorIndex));
 
     // Two blocks in a row: the stages carry their memories from one to the next.
     for (unsigned block = 0; block < 2; ++block) {
         SCOPED_TRACE(testing::Message() << "block " << block);
-        Block in(2, n, 10 + block);
-        Block out(2, n, 20 + block);
-        Recorder recorder(2);
-        chain.Run(in.data(), out.data(), n, 2, 2, recorder);
+        Block in(kChannels, n, 10 + block);
+        Block out(kChannels, n, 20 + block);
+        Recorder recorder(kChannels);
+        chain.Run(in.data(), out.data(), n, kChannels, kChannels, recorder);
 
         ASSERT_EQ(recorder.calls.size(), static_cast<std::size_t>(factor)) << "one call per oversampled slice";
-        for (int c = 0; c < 2; ++c) {
+        for (int c = 0; c < kChannels; ++c) {
             SCOPED_TRACE(testing::Message() << "channel " << c);
             if (factor == 1) {
                 EXPECT_EQ(recorder.calls[0].inputs[c], in.pointers[c]) << "1x hands over the caller's arrays";
