@@ -92,7 +92,28 @@ void Lv2Instance::Deactivate()
 
 void Lv2Instance::ApplyControlChanges() noexcept
 {
-    const bool afterRestore = followPorts.exchange(false, std::memory_order_acq_rel);
+    // A restore is rare: a plain load first, so an ordinary cycle pays no locked exchange.
+    const bool afterRestore =
+        followPorts.load(std::memory_order_acquire) && followPorts.exchange(false, std::memory_order_acq_rel);
+    if (afterRestore || AnyControlMoved())
+        ApplyMovedControls(afterRestore);
+    // lv2:enabled: above 0 processes, 0 or below bypasses; no number keeps the last state.
+    if (enabled != nullptr && !std::isnan(*enabled))
+        bypass.SetEnabled(*enabled > 0.0f);
+}
+
+// Most cycles move no control: one pass of plain compares tells (a NaN counts as moved and is
+// skipped there).
+bool Lv2Instance::AnyControlMoved() const noexcept
+{
+    bool moved = false;
+    for (int i = 0; i < kNumControlPorts; ++i)
+        moved |= controls[i] != nullptr && !(*controls[i] == lastControls[i]);
+    return moved;
+}
+
+void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept
+{
     for (const int i : kControlOrder) {
         if (controls[i] == nullptr)
             continue;
@@ -114,9 +135,6 @@ void Lv2Instance::ApplyControlChanges() noexcept
         // The host's plain value, stored as such (a round trip through 0..1 could move it off a whole Hz).
         profile.SetParamValueFromHost(i, static_cast<double>(v), 0);
     }
-    // lv2:enabled: above 0 processes, 0 or below bypasses; no number keeps the last state.
-    if (enabled != nullptr && !std::isnan(*enabled))
-        bypass.SetEnabled(*enabled > 0.0f);
 }
 
 void Lv2Instance::Run(std::uint32_t nFrames) noexcept

@@ -46,6 +46,8 @@ private:
     // Audio thread: every control port whose value differs from the last cycle (after a restore: from
     // the plug-in's value) becomes a host change; switches before values.
     void ApplyControlChanges() noexcept;
+    bool AnyControlMoved() const noexcept;
+    void ApplyMovedControls(bool afterRestore) noexcept;
     void ProcessSlice(std::uint32_t offset, int nFrames) noexcept;
     void WriteMeterPorts() noexcept;
 
