@@ -42,10 +42,8 @@ Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& 
       bypass(channels, maxBlock, kMaxLatency, static_cast<int>(std::min(sampleRate * kBypassFadeSeconds, 1e6)))
 {
     for (int c = 0; c < channels; ++c) {
-        inBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
-        outBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
-        inPtrs[c] = inBuffers[c].data();
-        outPtrs[c] = outBuffers[c].data();
+        buffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
+        ptrs[c] = buffers[c].data();
     }
     profile.SetChannelConnections(channels, channels);
     profile.Initialise();
@@ -163,13 +161,13 @@ void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
     std::array<float*, 2> out{};
     for (int c = 0; c < channels; ++c) {
         const float* in = audioIn[c] + offset;
-        std::copy(in, in + nFrames, inPtrs[c]);
-        bypass.KeepInput(c, inPtrs[c], nFrames);
+        std::copy(in, in + nFrames, ptrs[c]);
+        bypass.KeepInput(c, ptrs[c], nFrames);
         out[c] = audioOut[c] + offset;
     }
     // Bypassed, the plug-in still runs, so its filters are settled when the host switches it back in.
-    profile.ProcessBlock(inPtrs.data(), outPtrs.data(), nFrames);
-    bypass.Mix(outPtrs.data(), out.data(), nFrames, plugin->GetLatency());
+    profile.ProcessBlock(ptrs.data(), ptrs.data(), nFrames);
+    bypass.Mix(ptrs.data(), out.data(), nFrames, plugin->GetLatency());
 }
 
 // The levels the editor's meters would show now: after the cycle's last block.

@@ -69,10 +69,9 @@ private:
     std::array<const float*, 2> audioIn{};
     std::array<float*, 2> audioOut{};
 
-    std::array<std::vector<double>, 2> inBuffers;
-    std::array<std::vector<double>, 2> outBuffers;
-    std::array<double*, 2> inPtrs{};
-    std::array<double*, 2> outPtrs{};
+    // The slice in 64-bit samples; the plug-in processes it in place (the bypass kept the dry input).
+    std::array<std::vector<double>, 2> buffers;
+    std::array<double*, 2> ptrs{};
 };
 
 } // namespace brelvo::lv2
