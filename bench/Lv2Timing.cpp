@@ -52,7 +52,7 @@ struct Noise {
 };
 
 // A plucked chord every beat (decaying harmonics, spread across the two channels) over a bass line,
-// with noise at about -60 dBFS; peaks near -6 dBFS.
+// with noise at about -60 dBFS: peaks at -5 dBFS, RMS about -19 dBFS.
 Stereo Music(std::size_t frames)
 {
     Stereo s{std::vector<float>(frames), std::vector<float>(frames)};
@@ -350,8 +350,8 @@ double Run(Entry& e, const Stereo& signal, std::size_t from, std::size_t to, std
 
 int main(int argc, char** argv)
 {
-    double seconds = 20.0;
-    int rounds = 5, block = 512;
+    double seconds = 4.0;
+    int rounds = 15, block = 512;
     std::vector<Entry> entries;
     try {
         for (int i = 1; i < argc; ++i) {
