@@ -17,7 +17,9 @@ public:
     {
 #if defined(BRELVO_FLUSH_SSE)
         saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u); // flush-to-zero (bit 15) and denormals-are-zero (bit 6)
+        // Many hosts flush already; loading the control register costs more than looking at it.
+        if ((saved & kFlush) != kFlush)
+            _mm_setcsr(saved | kFlush);
 #elif defined(BRELVO_FLUSH_AARCH64)
         __asm__ __volatile__("mrs %0, fpcr" : "=r"(saved));
         const unsigned long flushed = saved | (1ul << 24); // FZ
@@ -28,7 +30,8 @@ public:
     ~ScopedFlushDenormals()
     {
 #if defined(BRELVO_FLUSH_SSE)
-        _mm_setcsr(saved);
+        if ((saved & kFlush) != kFlush)
+            _mm_setcsr(saved);
 #elif defined(BRELVO_FLUSH_AARCH64)
         __asm__ __volatile__("msr fpcr, %0" : : "r"(saved));
 #endif
@@ -39,6 +42,7 @@ public:
 
 private:
 #if defined(BRELVO_FLUSH_SSE)
+    static constexpr unsigned kFlush = 0x8040u; // flush-to-zero (bit 15) and denormals-are-zero (bit 6)
     unsigned saved = 0;
 #elif defined(BRELVO_FLUSH_AARCH64)
     unsigned long saved = 0;

@@ -42,10 +42,8 @@ Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& 
       bypass(channels, maxBlock, kMaxLatency, static_cast<int>(std::min(sampleRate * kBypassFadeSeconds, 1e6)))
 {
     for (int c = 0; c < channels; ++c) {
-        inBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
-        outBuffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
-        inPtrs[c] = inBuffers[c].data();
-        outPtrs[c] = outBuffers[c].data();
+        buffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
+        ptrs[c] = buffers[c].data();
     }
     profile.SetChannelConnections(channels, channels);
     profile.Initialise();
@@ -92,7 +90,28 @@ void Lv2Instance::Deactivate()
 
 void Lv2Instance::ApplyControlChanges() noexcept
 {
-    const bool afterRestore = followPorts.exchange(false, std::memory_order_acq_rel);
+    // A restore is rare: a plain load first, so an ordinary cycle pays no locked exchange.
+    const bool afterRestore =
+        followPorts.load(std::memory_order_acquire) && followPorts.exchange(false, std::memory_order_acq_rel);
+    if (afterRestore || AnyControlMoved())
+        ApplyMovedControls(afterRestore);
+    // lv2:enabled: above 0 processes, 0 or below bypasses; no number keeps the last state.
+    if (enabled != nullptr && !std::isnan(*enabled))
+        bypass.SetEnabled(*enabled > 0.0f);
+}
+
+// Most cycles move no control: one pass of plain compares tells (a NaN counts as moved and is
+// skipped there).
+bool Lv2Instance::AnyControlMoved() const noexcept
+{
+    bool moved = false;
+    for (int i = 0; i < kNumControlPorts; ++i)
+        moved |= controls[i] != nullptr && !(*controls[i] == lastControls[i]);
+    return moved;
+}
+
+void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept
+{
     for (const int i : kControlOrder) {
         if (controls[i] == nullptr)
             continue;
@@ -114,9 +133,6 @@ void Lv2Instance::ApplyControlChanges() noexcept
         // The host's plain value, stored as such (a round trip through 0..1 could move it off a whole Hz).
         profile.SetParamValueFromHost(i, static_cast<double>(v), 0);
     }
-    // lv2:enabled: above 0 processes, 0 or below bypasses; no number keeps the last state.
-    if (enabled != nullptr && !std::isnan(*enabled))
-        bypass.SetEnabled(*enabled > 0.0f);
 }
 
 void Lv2Instance::Run(std::uint32_t nFrames) noexcept
@@ -145,13 +161,13 @@ void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
     std::array<float*, 2> out{};
     for (int c = 0; c < channels; ++c) {
         const float* in = audioIn[c] + offset;
-        std::copy(in, in + nFrames, inPtrs[c]);
-        bypass.KeepInput(c, inPtrs[c], nFrames);
+        std::copy(in, in + nFrames, ptrs[c]);
+        bypass.KeepInput(c, ptrs[c], nFrames);
         out[c] = audioOut[c] + offset;
     }
     // Bypassed, the plug-in still runs, so its filters are settled when the host switches it back in.
-    profile.ProcessBlock(inPtrs.data(), outPtrs.data(), nFrames);
-    bypass.Mix(outPtrs.data(), out.data(), nFrames, plugin->GetLatency());
+    profile.ProcessBlock(ptrs.data(), ptrs.data(), nFrames);
+    bypass.Mix(ptrs.data(), out.data(), nFrames, plugin->GetLatency());
 }
 
 // The levels the editor's meters would show now: after the cycle's last block.

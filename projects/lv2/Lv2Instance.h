@@ -46,6 +46,8 @@ private:
     // Audio thread: every control port whose value differs from the last cycle (after a restore: from
     // the plug-in's value) becomes a host change; switches before values.
     void ApplyControlChanges() noexcept;
+    bool AnyControlMoved() const noexcept;
+    void ApplyMovedControls(bool afterRestore) noexcept;
     void ProcessSlice(std::uint32_t offset, int nFrames) noexcept;
     void WriteMeterPorts() noexcept;
 
@@ -67,10 +69,9 @@ private:
     std::array<const float*, 2> audioIn{};
     std::array<float*, 2> audioOut{};
 
-    std::array<std::vector<double>, 2> inBuffers;
-    std::array<std::vector<double>, 2> outBuffers;
-    std::array<double*, 2> inPtrs{};
-    std::array<double*, 2> outPtrs{};
+    // The slice in 64-bit samples; the plug-in processes it in place (the bypass kept the dry input).
+    std::array<std::vector<double>, 2> buffers;
+    std::array<double*, 2> ptrs{};
 };
 
 } // namespace brelvo::lv2
