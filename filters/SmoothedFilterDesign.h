@@ -1,9 +1,10 @@
 #pragma once
 
 // A filter whose parameter changes glide over a fixed number of samples instead of
-// jumping: during a transition a second copy of the design is set up on every sample
-// from linearly interpolated parameters, and the samples run through that copy. Both
-// copies share the channel states, so the hand-over between them is seamless.
+// jumping: during a transition a second copy of the design follows linearly interpolated
+// parameters sample by sample (set up again whenever they move), and the samples run
+// through that copy. Both copies share the channel states, so the hand-over between them
+// is seamless.
 // Position 1 (RBJ frequency, Butterworth order) does not glide: it takes its new
 // value on the first sample of a transition.
 
