@@ -9,19 +9,30 @@
 
 namespace Dsp {
 
+// Two channels side by side in the lanes of one SSE2 vector; each lane does exactly the scalar
+// arithmetic, so a pair gives the same bits as two single channels.
+using LanePair = double __attribute__((vector_size(2 * sizeof(double))));
+
 // State of one stage for one channel.
 struct DirectFormII {
     double w1 = 0.0; // newest intermediate value
     double w2 = 0.0; // the one before it
 
-    // Audio thread. One step of the recurrence; the order of evaluation is part of the result.
-    double filterSample(double x, const Biquad& stage, double offset) noexcept
+    // Audio thread. One step of the recurrence over one channel (double) or a pair (LanePair);
+    // the order of evaluation is part of the result.
+    template <class V>
+    static V step(V x, V& w1, V& w2, V a1, V a2, V b0, V b1, V b2, V offset) noexcept
     {
-        const double w = x - stage.getA1() * w1 - stage.getA2() * w2 + offset;
-        const double y = (stage.getB1() * w1 + stage.getB0() * w) + stage.getB2() * w2;
+        const V w = x - a1 * w1 - a2 * w2 + offset;
+        const V y = (b1 * w1 + b0 * w) + b2 * w2;
         w2 = w1;
         w1 = w;
         return y;
+    }
+
+    double filterSample(double x, const Biquad& stage, double offset) noexcept
+    {
+        return step(x, w1, w2, stage.getA1(), stage.getA2(), stage.getB0(), stage.getB1(), stage.getB2(), offset);
     }
 
     void zeroDelays() noexcept
@@ -71,8 +82,53 @@ public:
     {
         if (numStages > MaxStages)
             numStages = MaxStages;
+        if (numStages == 1) {
+            // The common single stage with its delays, guard and coefficients held in registers.
+            StateType state = m_stages[0];
+            DenormalGuard guard = m_guard;
+            const Biquad stage = stages[0];
+            for (int i = 0; i < numSamples; ++i)
+                buffer[i] =
+                    static_cast<Sample>(state.filterSample(static_cast<double>(buffer[i]), stage, guard.next()));
+            m_stages[0] = state;
+            m_guard = guard;
+            return;
+        }
         for (int i = 0; i < numSamples; ++i)
             buffer[i] = static_cast<Sample>(processSample(static_cast<double>(buffer[i]), stages, numStages));
+    }
+
+    // Audio thread. A single-stage design on two channels at once, `left` with its stage and
+    // `right` with its own, numSamples samples of each buffer in place.
+    template <class Sample>
+    static void runPair(ChannelState& left, const Biquad& leftStage, Sample* leftBuffer, ChannelState& right,
+                        const Biquad& rightStage, Sample* rightBuffer, int numSamples) noexcept
+    {
+        const auto pair = [](double l, double r) { return LanePair{l, r}; };
+        LanePair w1 = pair(left.m_stages[0].w1, right.m_stages[0].w1);
+        LanePair w2 = pair(left.m_stages[0].w2, right.m_stages[0].w2);
+        const LanePair a1 = pair(leftStage.getA1(), rightStage.getA1());
+        const LanePair a2 = pair(leftStage.getA2(), rightStage.getA2());
+        const LanePair b0 = pair(leftStage.getB0(), rightStage.getB0());
+        const LanePair b1 = pair(leftStage.getB1(), rightStage.getB1());
+        const LanePair b2 = pair(leftStage.getB2(), rightStage.getB2());
+        // Each guard flips on every sample, so the pair of offsets just changes sign.
+        LanePair offset = pair(left.m_guard.value(), right.m_guard.value());
+        for (int i = 0; i < numSamples; ++i) {
+            offset = -offset;
+            const LanePair x = pair(static_cast<double>(leftBuffer[i]), static_cast<double>(rightBuffer[i]));
+            const LanePair y = StateType::step(x, w1, w2, a1, a2, b0, b1, b2, offset);
+            leftBuffer[i] = static_cast<Sample>(y[0]);
+            rightBuffer[i] = static_cast<Sample>(y[1]);
+        }
+        left.m_stages[0].w1 = w1[0];
+        left.m_stages[0].w2 = w2[0];
+        right.m_stages[0].w1 = w1[1];
+        right.m_stages[0].w2 = w2[1];
+        if (numSamples % 2 != 0) {
+            left.m_guard.next();
+            right.m_guard.next();
+        }
     }
 
     // Any thread that owns the filter. Delays to 0; the guard keeps its sign.

@@ -34,6 +34,13 @@ public:
     // Audio thread. Filters numSamples samples in place in each of getChannelCount buffers.
     virtual void filterBlock(int numSamples, float* const* channels) noexcept = 0;
     virtual void filterBlock(int numSamples, double* const* channels) noexcept = 0;
+    // Audio thread. One-channel filters of the same design may run two channels at once: this one
+    // filters `left`, `right` goes through `other`, numSamples samples each, with the same result
+    // as two filterBlock calls. False (nothing filtered) where the pair cannot run together.
+    virtual bool filterPair(Filter& /*other*/, int /*numSamples*/, double* /*left*/, double* /*right*/) noexcept
+    {
+        return false;
+    }
 
     // Owner's thread (the audio thread included: no allocation). Every change re-runs the whole set-up.
     double getParam(int index) const noexcept;

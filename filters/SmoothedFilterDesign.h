@@ -1,13 +1,17 @@
 #pragma once
 
 // A filter whose parameter changes glide over a fixed number of samples instead of
-// jumping: during a transition a second copy of the design is set up on every sample
-// from linearly interpolated parameters, and the samples run through that copy. Both
-// copies share the channel states, so the hand-over between them is seamless.
+// jumping: during a transition a second copy of the design follows linearly interpolated
+// parameters sample by sample (set up again whenever they move), and the samples run
+// through that copy. Both copies share the channel states, so the hand-over between them
+// is seamless.
 // Position 1 (RBJ frequency, Butterworth order) does not glide: it takes its new
 // value on the first sample of a transition.
 
 #include "filters/FilterDesign.h"
+
+#include <cstring>
+#include <typeinfo>
 
 namespace Dsp {
 
@@ -50,6 +54,37 @@ public:
     // Audio thread.
     void filterBlock(int numSamples, double* const* channels) noexcept override { process(numSamples, channels); }
 
+    // Audio thread. Each glides on its own; once both run settled, a single stage each, the two
+    // channels run side by side.
+    bool filterPair(Filter& other, int numSamples, double* left, double* right) noexcept override
+    {
+        if constexpr (Channels != 1) {
+            return false;
+        } else {
+            if (typeid(other) != typeid(*this))
+                return false;
+            auto& partner = static_cast<SmoothedFilterDesign&>(other);
+            double* const l[] = {left};
+            double* const r[] = {right};
+            const int leftGlided = glidePart(numSamples, l);
+            const int rightGlided = partner.glidePart(numSamples, r);
+            const int both = leftGlided > rightGlided ? leftGlided : rightGlided;
+            this->runMain(leftGlided, both, l);
+            partner.runMain(rightGlided, both, r);
+            if (both >= numSamples)
+                return true;
+            if (this->m_mainDesign.getNumStages() == 1 && partner.m_mainDesign.getNumStages() == 1) {
+                ChannelStateType::runPair(this->m_channelStates[0], this->m_mainDesign.getStages()[0], left + both,
+                                          partner.m_channelStates[0], partner.m_mainDesign.getStages()[0], right + both,
+                                          numSamples - both);
+            } else {
+                this->runMain(both, numSamples, l);
+                partner.runMain(both, numSamples, r);
+            }
+            return true;
+        }
+    }
+
 protected:
     // The first application sets the design up without a glide; every later one starts a
     // full-length glide from wherever the running one stands.
@@ -88,8 +123,15 @@ private:
     template <class Sample>
     void process(int numSamples, Sample* const* channels) noexcept
     {
+        this->runMain(glidePart(numSamples, channels), numSamples, channels);
+    }
+
+    // The samples of a block a running glide or fade takes; the main design runs the rest.
+    template <class Sample>
+    int glidePart(int numSamples, Sample* const* channels) noexcept
+    {
         if (numSamples <= 0)
-            return;
+            return 0;
         m_hasRun = true;
         // Before the first application there is nothing to glide from.
         int k = 0;
@@ -97,7 +139,7 @@ private:
             k = glide(numSamples, channels);
         if (k < numSamples)
             m_lastRanTransition = false;
-        this->runMain(k, numSamples, channels);
+        return k;
     }
 
     // Sample by sample while a glide or a fade runs; returns the samples it took.
@@ -129,14 +171,14 @@ private:
                         m_transitionSet[i] += step[i];
                 }
                 m_transitionSet[kJumpingParam] = m_liveJump;
-                m_transitionDesign.setParams(m_transitionSet);
+                designTransition(m_transitionSet);
                 if (--m_samplesLeft == 0)
                     m_transitionSet = params; // the glide ends exactly on the target
             } else if (waiting()) {
                 // Glide over, a change still waiting: the rest of the target with the live value.
                 ParamSet p = params;
                 p[kJumpingParam] = m_liveJump;
-                m_transitionDesign.setParams(p);
+                designTransition(p);
             } else if (m_fadeLeft > 0) {
                 live = &this->m_mainDesign;
             } else {
@@ -165,6 +207,17 @@ private:
         return s;
     }
 
+    // A glide whose values stand still (a frequency change glides nothing) re-designs only when a
+    // value's bits move: the same values give the same coefficients.
+    void designTransition(const ParamSet& p) noexcept
+    {
+        if (m_transitionDesigned && std::memcmp(p.data(), m_designedSet.data(), kNumParams * sizeof(double)) == 0)
+            return;
+        m_transitionDesign.setParams(p);
+        m_designedSet = p;
+        m_transitionDesigned = true;
+    }
+
     // The filter the last sample ran through goes on with its delays; the live one starts from rest.
     void startFade(const DesignClass& from, const ParamSet& params) noexcept
     {
@@ -188,6 +241,9 @@ private:
     int m_transitionLength;
     ParamSet m_transitionSet{};
     DesignClass m_transitionDesign;
+    // The values m_transitionDesign was last set up from, once it has been.
+    ParamSet m_designedSet{};
+    bool m_transitionDesigned = false;
     int m_samplesLeft = -1;
 
     double m_fadeSeconds;

@@ -205,9 +205,13 @@ void FilterBand::Process(double* const* ch, int n) noexcept
     }
 
     const int first = midSide == 2 ? 1 : 0;
-    const int last = midSide == 1 ? 1 : numChannels;
+    int last = midSide == 1 ? 1 : numChannels;
+    const int set = complement ? ComplementSet : MainSet;
+    if (!dynamic && last - first == 2 && n > 0 &&
+        Design(set, selected, 0).filterPair(Design(set, selected, 1), n, ch[0], ch[1]))
+        last = first;
     for (int c = first; c < last; ++c) {
-        Dsp::Filter& filter = Design(complement ? ComplementSet : MainSet, selected, c);
+        Dsp::Filter& filter = Design(set, selected, c);
         if (!dynamic) {
             if (n > 0)
                 filter.filterBlock(n, &ch[c]);

@@ -359,4 +359,62 @@ TEST(SmoothedFilterDesign, FadeOnlyOnceTheFilterRanAndAChangeDuringOneWaits)
     EXPECT_EQ(faded.getFadeLeft(), 0) << "with the delays cleared there is nothing to fade";
 }
 
+// Two one-channel filters run as a pair give the bits of their own filterBlock runs, whether
+// they glide, fade or sit settled, in step or not; odd blocks keep the denormal guards in step.
+TEST(SmoothedFilterDesign, PairRunsAsTheTwoChannelsWouldAlone)
+{
+    struct Step {
+        int frames;
+        int channel; // the change goes to this channel only, or to both (-1), before the block
+        int param;
+        double value;
+    };
+    const Step schedule[] = {
+        {301, -1, 0, 0},
+        {1100, -1, ParamId::GainDb, 9},
+        {77, 1, ParamId::Frequency, 4000},
+        {513, -1, 0, 0},
+        {1, 0, ParamId::Frequency, 7000},
+        {2048, -1, ParamId::ShelfSlope, 0.4},
+        {255, 0, ParamId::GainDb, -3},
+        {1500, -1, 0, 0},
+    };
+    const ParamSet start{48000, 1000, 6, 0.7, 0, 0, 0, 0};
+    HighShelf pair[2] = {HighShelf(kLength, 0.002), HighShelf(kLength, 0.002)};
+    HighShelf alone[2] = {HighShelf(kLength, 0.002), HighShelf(kLength, 0.002)};
+    for (HighShelf* f : {&pair[0], &pair[1], &alone[0], &alone[1]})
+        f->assignParams(start);
+
+    double phase = 0;
+    for (const Step& step : schedule) {
+        for (int c = 0; c < 2; ++c) {
+            if (step.param != 0 && (step.channel < 0 || step.channel == c)) {
+                pair[c].setParamById(step.param, step.value);
+                alone[c].setParamById(step.param, step.value);
+            }
+        }
+        auto left = signal(step.frames, phase), right = signal(step.frames, phase + 1);
+        auto leftAlone = left, rightAlone = right;
+        ASSERT_TRUE(pair[0].filterPair(pair[1], step.frames, left.data(), right.data()));
+        run(alone[0], leftAlone.data(), step.frames);
+        run(alone[1], rightAlone.data(), step.frames);
+        EXPECT_EQ(left, leftAlone) << step.frames;
+        EXPECT_EQ(right, rightAlone) << step.frames;
+        phase += 0.5;
+    }
+
+    // Multi-stage designs pair through their one-channel runs; different designs do not pair.
+    ButterLowPass butterworth[2] = {ButterLowPass(kLength), ButterLowPass(kLength)};
+    ButterLowPass butterworthAlone(kLength);
+    for (ButterLowPass* f : {&butterworth[0], &butterworth[1], &butterworthAlone})
+        f->assignParams(f->collectDefaultParams());
+    auto x = signal(333), y = signal(333), z = signal(333);
+    ASSERT_TRUE(butterworth[0].filterPair(butterworth[1], 333, x.data(), y.data()));
+    run(butterworthAlone, z.data(), 333);
+    EXPECT_EQ(x, z);
+    EXPECT_EQ(y, z);
+    EXPECT_FALSE(pair[0].filterPair(butterworth[0], 333, x.data(), y.data()));
+    EXPECT_EQ(x, z) << "a refused pair filters nothing";
+}
+
 } // namespace
