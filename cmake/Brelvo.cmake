@@ -5,6 +5,14 @@ if(BRELVO_WERROR)
   list(APPEND BRELVO_WARNINGS -Werror)
 endif()
 
+# No contraction into FMA, anywhere: the hot loops' x86-64-v3 builds (filters/old/CpuFeatures.h) must
+# give the baseline's bits, and so must every reference a test computes.
+add_compile_options(-ffp-contract=off)
+option(BRELVO_CPU_BASELINE "Build the hot loops for any x86-64 only, without their x86-64-v3 builds" OFF)
+if(BRELVO_CPU_BASELINE)
+  add_compile_definitions(BRELVO_CPU_BASELINE)
+endif()
+
 # brelvo_library(NAME DIR [RECURSE] [DEPS ...]): every .cpp in DIR (and in its subfolders with RECURSE)
 # makes the library; a folder with headers only becomes an INTERFACE library.
 function(brelvo_library name dir)

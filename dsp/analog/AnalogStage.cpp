@@ -2,6 +2,7 @@
 
 #include "dsp/StereoLanes.h"
 #include "dsp/analog/Saturator.h"
+#include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,7 @@ private:
 };
 
 template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
-void AnalogStage::Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept
+BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept
 {
     Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
     if (model == ModelSaturator) {

@@ -1,6 +1,7 @@
 #include "dsp/converter/Converter.h"
 
 #include "dsp/converter/Quantiser.h"
+#include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +197,7 @@ void converter::antiAliasPair(converter& left, converter& right, double* l, doub
     right.antiAlias(r, n);
 }
 
-void converter::reduceBits(double* x, int n) noexcept
+BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
 {
     const int bits = getBitDepth();
     if (bits != liveBits) {

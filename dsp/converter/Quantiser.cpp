@@ -1,5 +1,7 @@
 #include "dsp/converter/Quantiser.h"
 
+#include "filters/old/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,7 +62,7 @@ double Step(double x, double q, double r) noexcept
 
 } // namespace
 
-void Quantise(double* x, int n, int bits) noexcept
+BRELVO_HOT_CLONES void Quantise(double* x, int n, int bits) noexcept
 {
     if (!IsUsableBitDepth(bits))
         return;

@@ -1,10 +1,12 @@
 #include "dsp/converter/Resampler.h"
 
+#include "filters/old/CpuFeatures.h"
+
 #include <cmath>
 
 namespace brelvo {
 
-void Resampler::process(double* x, int n) noexcept
+BRELVO_HOT_CLONES void Resampler::process(double* x, int n) noexcept
 {
     // Locals: the rewrites store to x, which could otherwise alias the members and force
     // them through memory at every step.

@@ -2,6 +2,22 @@
 
 #include <cstdint>
 
+#if defined(__FAST_MATH__)
+#error "The DSP must build without -ffast-math: its results are compared bit for bit."
+#endif
+
+// A hot loop marked BRELVO_HOT_CLONES is built twice, for x86-64-v3 (AVX2) and for any x86-64, and
+// the loader picks one by the processor when the library is loaded. Both give the same bits: the
+// build keeps floating-point contraction off (-ffp-contract=off), so no FMA enters either. The
+// choice runs before ThreadSanitizer's runtime is up, so ThreadSanitizer builds keep the baseline
+// only; BRELVO_CPU_BASELINE (a CMake option) does so for any build, to test the baseline path.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) &&                \
+    !defined(BRELVO_CPU_BASELINE)
+#define BRELVO_HOT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define BRELVO_HOT_CLONES
+#endif
+
 namespace DspOld {
 
 // Processor capabilities from CPUID leaf 1. Only sse3 is read: it selects the
