@@ -2,11 +2,14 @@
 #include "dsp/analog/AnalogStage.h"
 #include "dsp/converter/Adc.h"
 #include "dsp/converter/Dac.h"
+#include "dsp/converter/Quantiser.h"
 #include "dsp/converter/Resampler.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -20,6 +23,83 @@ std::vector<double> Signal()
         x[i] = 0.7 * std::sin(0.031 * i);
     return x;
 }
+
+// The plug-in's defaults: 48 kHz at 4x oversampling, so one host block of 512 frames is 2048
+// samples per channel; 16 bits, dither at -90 dB, 44.1 kHz target with cubic interpolation.
+constexpr int kDefaultRate = 192000;
+constexpr int kDefaultBlock = 4 * blockSize;
+constexpr int kDefaultBits = 16;
+constexpr double kDefaultNoise = 3.162277660169027e-05;
+
+std::vector<double> DefaultSignal()
+{
+    std::vector<double> x(kDefaultBlock);
+    std::uint32_t seed = 1;
+    for (int i = 0; i < kDefaultBlock; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        x[i] = 0.25 * std::sin(2 * M_PI * 110.0 * i / kDefaultRate) + 0.05 * (seed / 4294967296.0 - 0.5);
+    }
+    return x;
+}
+
+// The quantiser alone on one channel's block at the default depth.
+void BM_QuantiseDefaults(benchmark::State& state)
+{
+    const std::vector<double> source = DefaultSignal();
+    std::vector<double> x = source;
+    for (auto _ : state) {
+        brelvo::Quantise(x.data(), kDefaultBlock, kDefaultBits);
+        benchmark::DoNotOptimize(x.data());
+        std::copy(source.begin(), source.end(), x.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * kDefaultBlock);
+}
+BENCHMARK(BM_QuantiseDefaults);
+
+// The D/A model of one channel at the defaults (quantiser and dither).
+void BM_DacDefaults(benchmark::State& state)
+{
+    brelvo::dac d;
+    d.setProcessingRate(kDefaultRate);
+    d.setBitDepth(kDefaultBits);
+    d.setNoiseLevel(kDefaultNoise);
+    const std::vector<double> source = DefaultSignal();
+    std::vector<double> x = source;
+    for (auto _ : state) {
+        d.process(x.data(), kDefaultBlock);
+        benchmark::DoNotOptimize(x.data());
+        std::copy(source.begin(), source.end(), x.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * kDefaultBlock);
+}
+BENCHMARK(BM_DacDefaults);
+
+// The A/D models of a stereo pair at the defaults (items: samples per channel). Argument: 0 the
+// whole model, 1 the anti-alias filters alone.
+void BM_AdcPairDefaults(benchmark::State& state)
+{
+    brelvo::adc left, right;
+    for (brelvo::adc* a : {&left, &right}) {
+        a->setBitDepth(kDefaultBits);
+        a->setRates(kDefaultRate, 44100);
+        a->setInterpolation(brelvo::Resampler::Cubic);
+        if (state.range(0) != 0) {
+            a->setBitReductionOn(false);
+            a->setResampleOn(false);
+        }
+    }
+    const std::vector<double> source = DefaultSignal();
+    std::vector<double> l = source, r = source;
+    for (auto _ : state) {
+        brelvo::adc::processPair(left, right, l.data(), r.data(), kDefaultBlock);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        std::copy(source.begin(), source.end(), l.begin());
+        std::copy(source.begin(), source.end(), r.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * kDefaultBlock);
+}
+BENCHMARK(BM_AdcPairDefaults)->ArgName("filterOnly")->DenseRange(0, 1);
 
 // Argument: interpolation mode; 88.2 kHz chain down to 8 kHz (step 11.025).
 void BM_Adc(benchmark::State& state)

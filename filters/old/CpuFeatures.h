@@ -11,10 +11,15 @@
 // build keeps floating-point contraction off (-ffp-contract=off), so no FMA enters either. The
 // choice runs before ThreadSanitizer's runtime is up, so ThreadSanitizer builds keep the baseline
 // only; BRELVO_CPU_BASELINE (a CMake option) does so for any build, to test the baseline path.
+// Where BRELVO_HOT_CLONES_ON is 1, a loop that needs intrinsics of its own in the x86-64-v3 build
+// defines two versions of one function, target("arch=x86-64-v3") and target("default"), and the
+// loader picks in the same way.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) &&                \
     !defined(BRELVO_CPU_BASELINE)
+#define BRELVO_HOT_CLONES_ON 1
 #define BRELVO_HOT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
+#define BRELVO_HOT_CLONES_ON 0
 #define BRELVO_HOT_CLONES
 #endif
 
