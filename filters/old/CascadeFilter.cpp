@@ -286,8 +286,8 @@ bool blocksOverlap(const double* l, const double* r, std::uint64_t frames) noexc
 // one in the low lane, the right one in the high lane, each lane with its own
 // coefficients and the scalar arithmetic operation for operation.
 template <int Stages>
-BRELVO_HOT_CLONES void processLanes(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
-                                    std::uint64_t frames, double* l, double* r) noexcept
+void processLanes(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
+                  std::uint64_t frames, double* l, double* r) noexcept
 {
     struct LaneCoefficients {
         __m128d c1, c2, b0, b1, b2;
