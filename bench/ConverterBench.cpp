@@ -74,8 +74,9 @@ void BM_DacDefaults(benchmark::State& state)
 }
 BENCHMARK(BM_DacDefaults);
 
-// The A/D models of a stereo pair at the defaults (items: samples per channel). Argument: 0 the
-// whole model, 1 the anti-alias filters alone.
+// The A/D models of a stereo pair at the defaults (items: samples per channel). Arguments: 0 the
+// whole model, 1 the anti-alias filters alone; samples per call (2048 for host blocks of 512, 64 for
+// blocks of 16).
 void BM_AdcPairDefaults(benchmark::State& state)
 {
     brelvo::adc left, right;
@@ -88,10 +89,12 @@ void BM_AdcPairDefaults(benchmark::State& state)
             a->setResampleOn(false);
         }
     }
+    const int n = static_cast<int>(state.range(1));
     const std::vector<double> source = DefaultSignal();
     std::vector<double> l = source, r = source;
     for (auto _ : state) {
-        brelvo::adc::processPair(left, right, l.data(), r.data(), kDefaultBlock);
+        for (int at = 0; at + n <= kDefaultBlock; at += n)
+            brelvo::adc::processPair(left, right, l.data() + at, r.data() + at, n);
         benchmark::DoNotOptimize(l.data());
         benchmark::DoNotOptimize(r.data());
         std::copy(source.begin(), source.end(), l.begin());
@@ -99,7 +102,7 @@ void BM_AdcPairDefaults(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kDefaultBlock);
 }
-BENCHMARK(BM_AdcPairDefaults)->ArgName("filterOnly")->DenseRange(0, 1);
+BENCHMARK(BM_AdcPairDefaults)->ArgNames({"filterOnly", "call"})->ArgsProduct({{0, 1}, {kDefaultBlock, 64}});
 
 // Argument: interpolation mode; 88.2 kHz chain down to 8 kHz (step 11.025).
 void BM_Adc(benchmark::State& state)

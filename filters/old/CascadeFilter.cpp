@@ -286,8 +286,8 @@ bool blocksOverlap(const double* l, const double* r, std::uint64_t frames) noexc
 // one in the low lane, the right one in the high lane, each lane with its own
 // coefficients and the scalar arithmetic operation for operation.
 template <int Stages>
-void processLanes(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
-                  std::uint64_t frames, double* l, double* r) noexcept
+BRELVO_HOT_CLONES void processLanes(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
+                                    std::uint64_t frames, double* l, double* r) noexcept
 {
     struct LaneCoefficients {
         __m128d c1, c2, b0, b1, b2;
@@ -387,6 +387,8 @@ struct SkewedLanes {
     }
 };
 
+constexpr std::uint64_t kSkewedFrames = 256;
+
 template <int Stages>
 CASCADE_V3 void processLanesSkewed(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
                                    std::uint64_t frames, double* l, double* r) noexcept
@@ -452,26 +454,11 @@ CASCADE_V3 void processLanesSkewed(const Cascade& left, double* leftState, const
     }
 }
 
-// processLanes for 1 to 4 stages (false for other counts), the stages skewed from 2 on.
-CASCADE_V3 bool processLanesUpTo4(int stages, const Cascade& left, double* leftState, const Cascade& right,
-                                  double* rightState, std::uint64_t frames, double* l, double* r) noexcept
-{
-    switch (stages) {
-    case 1: processLanes<1>(left, leftState, right, rightState, frames, l, r); return true;
-    case 2: processLanesSkewed<2>(left, leftState, right, rightState, frames, l, r); return true;
-    case 3: processLanesSkewed<3>(left, leftState, right, rightState, frames, l, r); return true;
-    case 4: processLanesSkewed<4>(left, leftState, right, rightState, frames, l, r); return true;
-    default: return false;
-    }
-}
-
-#define CASCADE_BASELINE __attribute__((target("default")))
-#else
-#define CASCADE_BASELINE
 #endif
 
-CASCADE_BASELINE bool processLanesUpTo4(int stages, const Cascade& left, double* leftState, const Cascade& right,
-                                        double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+// processLanes for 1 to 4 stages (false for other counts).
+inline bool processLanesUpTo4(int stages, const Cascade& left, double* leftState, const Cascade& right,
+                              double* rightState, std::uint64_t frames, double* l, double* r) noexcept
 {
     switch (stages) {
     case 1: processLanes<1>(left, leftState, right, rightState, frames, l, r); return true;
@@ -481,6 +468,41 @@ CASCADE_BASELINE bool processLanesUpTo4(int stages, const Cascade& left, double*
     default: return false;
     }
 }
+
+#if BRELVO_HOT_CLONES_ON
+
+// The same, with the stages skewed from 2 on where a call has frames enough to repay the start and
+// the end of the skew.
+CASCADE_V3 bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
+                                   double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+{
+    if (frames >= kSkewedFrames) {
+        switch (stages) {
+        case 2: processLanesSkewed<2>(left, leftState, right, rightState, frames, l, r); return true;
+        case 3: processLanesSkewed<3>(left, leftState, right, rightState, frames, l, r); return true;
+        case 4: processLanesSkewed<4>(left, leftState, right, rightState, frames, l, r); return true;
+        default: break;
+        }
+    }
+    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
+}
+
+__attribute__((target("default"))) bool processLanesPicked(int stages, const Cascade& left, double* leftState,
+                                                           const Cascade& right, double* rightState,
+                                                           std::uint64_t frames, double* l, double* r) noexcept
+{
+    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
+}
+
+#else
+
+bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right, double* rightState,
+                        std::uint64_t frames, double* l, double* r) noexcept
+{
+    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
+}
+
+#endif
 
 #endif
 
@@ -521,7 +543,7 @@ void CascadeFilter::processPair(CascadeFilter& left, CascadeFilter& right, std::
     const int stages = left.numStages();
     if (frames > 0 && left.m_numChannels == 1 && right.m_numChannels == 1 && right.numStages() == stages &&
         !blocksOverlap(l, r, frames) &&
-        processLanesUpTo4(stages, left, left.m_state, right, right.m_state, frames, l, r))
+        processLanesPicked(stages, left, left.m_state, right, right.m_state, frames, l, r))
         return;
 #endif
     left.process(frames, l, 0);
