@@ -387,8 +387,11 @@ struct SkewedLanes {
     }
 };
 
+// Calls from this many frames take the skewed stages: shorter ones (blocks of 16 host frames at 4x)
+// ran slower in the plug-in with the skew's masked first and last steps.
 constexpr std::uint64_t kSkewedFrames = 256;
 
+// processLanes<Stages> through SkewedLanes, for calls of at least kSkewedFrames frames.
 template <int Stages>
 CASCADE_V3 void processLanesSkewed(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
                                    std::uint64_t frames, double* l, double* r) noexcept
@@ -429,9 +432,9 @@ CASCADE_V3 void processLanesSkewed(const Cascade& left, double* leftState, const
         _mm_storeh_pd(r + frame, v);
     };
     // Steps where every stage has a frame: from the last stage's first to the first stage's last.
-    const std::uint64_t wholeFrom = std::min(Lanes::kLag, frames);
+    static_assert(kSkewedFrames > Lanes::kLag);
     std::uint64_t k = 0;
-    for (; k < wholeFrom; ++k)
+    for (; k < Lanes::kLag; ++k)
         lanes.template step<true>(_mm_set_pd(r[k], l[k]), k, frames);
     for (; k < frames; ++k) {
         lanes.template step<false>(_mm_set_pd(r[k], l[k]), k, frames);
@@ -471,8 +474,7 @@ inline bool processLanesUpTo4(int stages, const Cascade& left, double* leftState
 
 #if BRELVO_HOT_CLONES_ON
 
-// The same, with the stages skewed from 2 on where a call has frames enough to repay the start and
-// the end of the skew.
+// The same, with the stages skewed from 2 on for calls of kSkewedFrames or more.
 CASCADE_V3 bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
                                    double* rightState, std::uint64_t frames, double* l, double* r) noexcept
 {
@@ -487,22 +489,16 @@ CASCADE_V3 bool processLanesPicked(int stages, const Cascade& left, double* left
     return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
 }
 
-__attribute__((target("default"))) bool processLanesPicked(int stages, const Cascade& left, double* leftState,
-                                                           const Cascade& right, double* rightState,
-                                                           std::uint64_t frames, double* l, double* r) noexcept
-{
-    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
-}
-
+#define CASCADE_BASELINE __attribute__((target("default")))
 #else
+#define CASCADE_BASELINE
+#endif
 
-bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right, double* rightState,
-                        std::uint64_t frames, double* l, double* r) noexcept
+CASCADE_BASELINE bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
+                                         double* rightState, std::uint64_t frames, double* l, double* r) noexcept
 {
     return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
 }
-
-#endif
 
 #endif
 

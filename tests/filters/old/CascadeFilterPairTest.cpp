@@ -58,11 +58,11 @@ TEST_P(CascadeFilterPair, EqualsOneChannelAfterTheOther)
     design(pairRight, c.rightOrder, c.rightCutoff);
     design(monoRight, c.rightOrder, c.rightCutoff);
 
-    std::vector<double> left = noise(3012, 1), right = noise(3012, 2);
+    std::vector<double> left = noise(3523, 1), right = noise(3523, 2);
     std::vector<double> monoL = left, monoR = right;
     std::size_t at = 0;
-    // Short blocks too: the stages of the vector path run some frames apart.
-    for (int n : {512, 0, 1, 3, 5, 7, 1000, 1484}) {
+    // Short blocks too, and either side of where the vector path with skewed stages takes over.
+    for (int n : {512, 0, 1, 3, 5, 7, 255, 256, 1000, 1484}) {
         const auto frames = static_cast<std::uint64_t>(n);
         DspOld::CascadeFilter::processPair(pairLeft, pairRight, frames, left.data() + at, right.data() + at);
         monoLeft.process(frames, monoL.data() + at, 0);
