@@ -9,17 +9,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr int blockSize = 512;
 
-std::vector<double> Signal()
+std::vector<double> Signal(int n = blockSize)
 {
-    std::vector<double> x(blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i)
         x[i] = 0.7 * std::sin(0.031 * i);
     return x;
 }
@@ -31,21 +30,10 @@ constexpr int kDefaultBlock = 4 * blockSize;
 constexpr int kDefaultBits = 16;
 constexpr double kDefaultNoise = 3.162277660169027e-05;
 
-std::vector<double> DefaultSignal()
-{
-    std::vector<double> x(kDefaultBlock);
-    std::uint32_t seed = 1;
-    for (int i = 0; i < kDefaultBlock; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        x[i] = 0.25 * std::sin(2 * M_PI * 110.0 * i / kDefaultRate) + 0.05 * (seed / 4294967296.0 - 0.5);
-    }
-    return x;
-}
-
 // The quantiser alone on one channel's block at the default depth.
 void BM_QuantiseDefaults(benchmark::State& state)
 {
-    const std::vector<double> source = DefaultSignal();
+    const std::vector<double> source = Signal(kDefaultBlock);
     std::vector<double> x = source;
     for (auto _ : state) {
         brelvo::Quantise(x.data(), kDefaultBlock, kDefaultBits);
@@ -63,7 +51,7 @@ void BM_DacDefaults(benchmark::State& state)
     d.setProcessingRate(kDefaultRate);
     d.setBitDepth(kDefaultBits);
     d.setNoiseLevel(kDefaultNoise);
-    const std::vector<double> source = DefaultSignal();
+    const std::vector<double> source = Signal(kDefaultBlock);
     std::vector<double> x = source;
     for (auto _ : state) {
         d.process(x.data(), kDefaultBlock);
@@ -90,7 +78,7 @@ void BM_AdcPairDefaults(benchmark::State& state)
         }
     }
     const int n = static_cast<int>(state.range(1));
-    const std::vector<double> source = DefaultSignal();
+    const std::vector<double> source = Signal(kDefaultBlock);
     std::vector<double> l = source, r = source;
     for (auto _ : state) {
         for (int at = 0; at + n <= kDefaultBlock; at += n)
