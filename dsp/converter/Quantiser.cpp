@@ -12,10 +12,6 @@
 #endif
 #if BRELVO_HOT_CLONES_ON
 #include <immintrin.h>
-#define QUANTISER_V3 __attribute__((target("arch=x86-64-v3")))
-#define QUANTISER_BASELINE __attribute__((target("default")))
-#else
-#define QUANTISER_BASELINE
 #endif
 
 namespace brelvo {
@@ -106,7 +102,7 @@ void ReducePairs(double* x, int n, double q, double r, NoiseGenerator* noise, do
 // ReducePairs with four samples per AVX vector and the processor's floor (vroundpd, std::floor's
 // bits); the last samples go through ReducePairs.
 template <bool kNoise>
-QUANTISER_V3 void ReduceQuads(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+BRELVO_V3_VERSION void ReduceQuads(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
 {
     const __m256d high = _mm256_set1_pd(q);
     const __m256d low = _mm256_set1_pd(-q);
@@ -132,7 +128,7 @@ QUANTISER_V3 void ReduceQuads(double* x, int n, double q, double r, NoiseGenerat
     ReducePairs<kNoise>(x + i, n - i, q, r, noise, d);
 }
 
-QUANTISER_V3 void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+BRELVO_V3_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
 {
     if (noise)
         ReduceQuads<true>(x, n, q, r, noise, d);
@@ -143,7 +139,7 @@ QUANTISER_V3 void Reduce(double* x, int n, double q, double r, NoiseGenerator* n
 #endif
 
 // Without a generator, no noise.
-QUANTISER_BASELINE void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+BRELVO_BASELINE_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
 {
     if (noise)
         ReducePairs<true>(x, n, q, r, noise, d);

@@ -323,8 +323,6 @@ BRELVO_HOT_CLONES void processLanes(const Cascade& left, double* leftState, cons
 
 #if BRELVO_HOT_CLONES_ON
 
-#define CASCADE_V3 __attribute__((target("arch=x86-64-v3")))
-
 // processLanes with two stages in one AVX vector, stage s of both channels in group s / 2 (lanes
 // 2 (s % 2) and 2 (s % 2) + 1 for left and right). Stage s runs kSkew frames behind stage s - 1, so
 // each vector's input is what the vectors gave kSkew steps before, and one step runs every stage.
@@ -348,7 +346,8 @@ struct SkewedLanes {
     // block, where the stages' frames run off it); the lanes of a stage past the last (an odd
     // count) run on zero coefficients and are never read.
     template <bool kEdge>
-    CASCADE_V3 [[gnu::always_inline]] inline void step(__m128d in, std::uint64_t k, std::uint64_t frames) noexcept
+    BRELVO_V3_VERSION [[gnu::always_inline]] inline void step(__m128d in, std::uint64_t k,
+                                                              std::uint64_t frames) noexcept
     {
         const __m256d offset = _mm256_set1_pd(kDenormalOffset);
         const __m256d* earlier = y[kSkew - 1];
@@ -380,7 +379,7 @@ struct SkewedLanes {
     }
 
     // The last stage's output of this step, as (left, right).
-    CASCADE_V3 [[gnu::always_inline]] inline __m128d output() const noexcept
+    BRELVO_V3_VERSION [[gnu::always_inline]] inline __m128d output() const noexcept
     {
         constexpr int last = Stages - 1;
         return last % 2 == 0 ? _mm256_castpd256_pd128(y[0][last / 2]) : _mm256_extractf128_pd(y[0][last / 2], 1);
@@ -393,8 +392,8 @@ constexpr std::uint64_t kSkewedFrames = 256;
 
 // processLanes<Stages> through SkewedLanes, for calls of at least kSkewedFrames frames.
 template <int Stages>
-CASCADE_V3 void processLanesSkewed(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
-                                   std::uint64_t frames, double* l, double* r) noexcept
+BRELVO_V3_VERSION void processLanesSkewed(const Cascade& left, double* leftState, const Cascade& right,
+                                          double* rightState, std::uint64_t frames, double* l, double* r) noexcept
 {
     using Lanes = SkewedLanes<Stages>;
     constexpr int kLaneCount = 4 * Lanes::kGroups;
@@ -475,8 +474,8 @@ inline bool processLanesUpTo4(int stages, const Cascade& left, double* leftState
 #if BRELVO_HOT_CLONES_ON
 
 // The same, with the stages skewed from 2 on for calls of kSkewedFrames or more.
-CASCADE_V3 bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
-                                   double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+BRELVO_V3_VERSION bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
+                                          double* rightState, std::uint64_t frames, double* l, double* r) noexcept
 {
     if (frames >= kSkewedFrames) {
         switch (stages) {
@@ -489,13 +488,12 @@ CASCADE_V3 bool processLanesPicked(int stages, const Cascade& left, double* left
     return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
 }
 
-#define CASCADE_BASELINE __attribute__((target("default")))
-#else
-#define CASCADE_BASELINE
 #endif
 
-CASCADE_BASELINE bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
-                                         double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+// Any x86-64: the two-lane loop.
+BRELVO_BASELINE_VERSION bool processLanesPicked(int stages, const Cascade& left, double* leftState,
+                                                const Cascade& right, double* rightState, std::uint64_t frames,
+                                                double* l, double* r) noexcept
 {
     return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
 }
