@@ -70,7 +70,8 @@ double Step(double x, double q, double r) noexcept
 // (NaN included: it becomes q, as std::min(1.0, NaN) is 1.0), and keeps the floor within its
 // range.
 template <bool kNoise>
-void ReducePairs(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+[[gnu::always_inline]] inline void ReducePairs(double* x, int n, double q, double r, NoiseGenerator* noise,
+                                               double d) noexcept
 {
     // A local copy keeps the words in registers while the block is written.
     NoiseGenerator local;
@@ -100,7 +101,9 @@ void ReducePairs(double* x, int n, double q, double r, NoiseGenerator* noise, do
 #if BRELVO_HOT_CLONES_ON
 
 // ReducePairs with four samples per AVX vector and the processor's floor (vroundpd, std::floor's
-// bits); the last samples go through ReducePairs.
+// bits); the last samples go through ReducePairs, inlined: a call to the baseline's SSE code with
+// the vector registers' upper halves still in use would slow that code and all the SSE code after
+// it, as nothing clears them on the way.
 template <bool kNoise>
 BRELVO_V3_VERSION void ReduceQuads(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
 {
