@@ -378,11 +378,14 @@ struct SkewedLanes {
         }
     }
 
-    // The last stage's output of this step, as (left, right).
-    BRELVO_V3_VERSION [[gnu::always_inline]] inline __m128d output() const noexcept
+    // The last stage's output of this step, to frame of l and r.
+    BRELVO_V3_VERSION [[gnu::always_inline]] inline void store(double* l, double* r, std::uint64_t frame) const noexcept
     {
         constexpr int last = Stages - 1;
-        return last % 2 == 0 ? _mm256_castpd256_pd128(y[0][last / 2]) : _mm256_extractf128_pd(y[0][last / 2], 1);
+        const __m128d v =
+            last % 2 == 0 ? _mm256_castpd256_pd128(y[0][last / 2]) : _mm256_extractf128_pd(y[0][last / 2], 1);
+        _mm_storel_pd(l + frame, v);
+        _mm_storeh_pd(r + frame, v);
     }
 };
 
@@ -426,10 +429,6 @@ BRELVO_V3_VERSION void processLanesSkewed(const Cascade& left, double* leftState
         for (int h = 0; h < Lanes::kSkew; ++h)
             lanes.y[h][g] = _mm256_setzero_pd();
     }
-    const auto store = [l, r](std::uint64_t frame, __m128d v) noexcept {
-        _mm_storel_pd(l + frame, v);
-        _mm_storeh_pd(r + frame, v);
-    };
     // Steps where every stage has a frame: from the last stage's first to the first stage's last.
     static_assert(kSkewedFrames > Lanes::kLag);
     std::uint64_t k = 0;
@@ -437,12 +436,12 @@ BRELVO_V3_VERSION void processLanesSkewed(const Cascade& left, double* leftState
         lanes.template step<true>(_mm_set_pd(r[k], l[k]), k, frames);
     for (; k < frames; ++k) {
         lanes.template step<false>(_mm_set_pd(r[k], l[k]), k, frames);
-        store(k - Lanes::kLag, lanes.output());
+        lanes.store(l, r, k - Lanes::kLag);
     }
     for (; k < frames + Lanes::kLag; ++k) {
         lanes.template step<true>(_mm_setzero_pd(), k, frames);
         if (k >= Lanes::kLag)
-            store(k - Lanes::kLag, lanes.output());
+            lanes.store(l, r, k - Lanes::kLag);
     }
     for (int g = 0; g < Lanes::kGroups; ++g) {
         _mm256_storeu_pd(w1 + 4 * g, lanes.w1[g]);
