@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace brelvo {
 
@@ -18,6 +19,33 @@ constexpr double clipperOffset = 0.07576568547998053;
 constexpr double clipperLevel = 1.25458;
 constexpr double tubeDrive = 5.0;
 constexpr double tubeLevel = -350.0;
+
+// The saturator over one channel's block in place (when Shape), four samples to a vector, and the
+// peak of the block it was given. The order of a maximum does not change it.
+template <bool Shape>
+[[gnu::always_inline]] inline double SaturateBlock(double* x, int n) noexcept
+{
+    QuadLanes peaks = AllLanes<QuadLanes>(0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        QuadLanes v;
+        std::memcpy(&v, x + i, sizeof v);
+        peaks = LaneMax(peaks, LaneAbs(v));
+        if constexpr (Shape) {
+            v = Saturate(v);
+            std::memcpy(x + i, &v, sizeof v);
+        }
+    }
+    double peak = 0.0;
+    for (int k = 0; k < kLaneCount<QuadLanes>; ++k)
+        peak = LaneMax(peak, peaks[k]);
+    for (; i < n; ++i) {
+        peak = LaneMax(peak, LaneAbs(x[i]));
+        if constexpr (Shape)
+            x[i] = Saturate(x[i]);
+    }
+    return peak;
+}
 } // namespace
 
 AnalogStage::AnalogStage() noexcept
@@ -160,13 +188,18 @@ public:
     // 1 / make-up and the input DC blocker.
     Lane Front(Lane x) noexcept { return in.Process(x * reciprocal); }
 
+    Lane Level(Lane v) noexcept { return v * gain; }
+
     // The gain, and the peak it leaves for the meters.
     Lane Gain(Lane v) noexcept
     {
-        v = v * gain;
+        v = Level(v);
         peak = LaneMax(peak, LaneAbs(v));
         return v;
     }
+
+    // The peak of a block the gain was applied to on its own.
+    void SetPeak(Lane p) noexcept { peak = p; }
 
     // Hiss, output DC blocker, tone low-pass, make-up and the final clip.
     Lane Back(Lane v) noexcept
@@ -207,16 +240,17 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
 {
     Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
     if (model == ModelSaturator) {
-        // Every step per sample in one pass: the feedback paths of the two DC blockers (and
-        // the tone filter), and of the lanes, then overlap.
+        // Three passes: the filters' feedback paths run on their own, with the lanes' paths
+        // overlapped, and the saturator, which keeps no state, four samples at a time in between.
         double* channels[kLaneCount<Lane>];
         std::copy(x, x + kLaneCount<Lane>, channels);
-        for (int i = 0; i < n; ++i) {
-            Lane v = steps.Gain(steps.Front(GatherLanes<Lane>([&](int c) { return channels[c][i]; })));
-            if constexpr (!Bypassed)
-                v = Saturate(v);
-            ScatterLanes(steps.Back(v), [&](int c, double y) { channels[c][i] = y; });
-        }
+        const auto load = [&](int i) { return GatherLanes<Lane>([&](int c) { return channels[c][i]; }); };
+        const auto store = [&](int i, Lane v) { ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; }); };
+        for (int i = 0; i < n; ++i)
+            store(i, steps.Level(steps.Front(load(i))));
+        steps.SetPeak(GatherLanes<Lane>([&](int c) { return SaturateBlock<!Bypassed>(channels[c], n); }));
+        for (int i = 0; i < n; ++i)
+            store(i, steps.Back(load(i)));
         steps.Store(true);
         return;
     }
