@@ -19,6 +19,8 @@ constexpr double clipperOffset = 0.07576568547998053;
 constexpr double clipperLevel = 1.25458;
 constexpr double tubeDrive = 5.0;
 constexpr double tubeLevel = -350.0;
+// Samples per chunk of the saturator model's passes: a few kilobytes, well within the first-level cache.
+constexpr int kPassChunk = 64;
 
 // The saturator over one channel's block in place (when Shape), four samples to a vector, and the
 // peak of the block it was given. The order of a maximum does not change it.
@@ -240,17 +242,34 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
 {
     Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
     if (model == ModelSaturator) {
-        // Three passes: the filters' feedback paths run on their own, with the lanes' paths
-        // overlapped, and the saturator, which keeps no state, four samples at a time in between.
+        // In chunks, three passes: the front filter, the saturator (no state: four samples at a
+        // time) and the back filters. One chunk's back filters run in one loop with the next
+        // chunk's front filter, so their feedback paths overlap, as the lanes' do.
         double* channels[kLaneCount<Lane>];
         std::copy(x, x + kLaneCount<Lane>, channels);
         const auto load = [&](int i) { return GatherLanes<Lane>([&](int c) { return channels[c][i]; }); };
         const auto store = [&](int i, Lane v) { ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; }); };
-        for (int i = 0; i < n; ++i)
-            store(i, steps.Level(steps.Front(load(i))));
-        steps.SetPeak(GatherLanes<Lane>([&](int c) { return SaturateBlock<!Bypassed>(channels[c], n); }));
-        for (int i = 0; i < n; ++i)
-            store(i, steps.Back(load(i)));
+        const auto front = [&](int i) { store(i, steps.Level(steps.Front(load(i)))); };
+        const auto back = [&](int i) { store(i, steps.Back(load(i))); };
+        Lane peak = AllLanes<Lane>(0.0);
+        for (int i = 0; i < std::min(n, kPassChunk); ++i)
+            front(i);
+        for (int start = 0; start < n; start += kPassChunk) {
+            const int length = std::min(kPassChunk, n - start);
+            double chunkPeaks[kLaneCount<Lane>];
+            for (int c = 0; c < kLaneCount<Lane>; ++c)
+                chunkPeaks[c] = SaturateBlock<!Bypassed>(channels[c] + start, length);
+            peak = LaneMax(peak, GatherLanes<Lane>([&](int c) { return chunkPeaks[c]; }));
+            const int next = start + length;
+            const int nextLength = std::min(kPassChunk, n - next);
+            for (int i = 0; i < nextLength; ++i) {
+                back(start + i);
+                front(next + i);
+            }
+            for (int i = nextLength; i < length; ++i)
+                back(start + i);
+        }
+        steps.SetPeak(peak);
         steps.Store(true);
         return;
     }
