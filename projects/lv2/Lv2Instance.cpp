@@ -48,14 +48,17 @@ Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& 
     profile.SetChannelConnections(channels, channels);
     profile.Initialise();
     // The ports start at the defaults the initialisation just applied.
-    for (int i = 0; i < kNumControlPorts; ++i)
+    for (int i = 0; i < kNumControlPorts; ++i) {
         lastControls[i] = static_cast<float>(plugin->GetParam(i).Value());
+        watched[i] = &lastControls[i];
+    }
 }
 
 void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
 {
     if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
         controls[port] = static_cast<const float*>(data);
+        watched[port] = data != nullptr ? controls[port] : &lastControls[port];
     } else if (port == static_cast<std::uint32_t>(kLatencyPort)) {
         latency = static_cast<float*>(data);
     } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
@@ -101,12 +104,13 @@ void Lv2Instance::ApplyControlChanges() noexcept
 }
 
 // Most cycles move no control: one pass of plain compares tells (a NaN counts as moved and is
-// skipped there).
+// skipped there). A port without a connection reads its own last value, which never moves (it only
+// ever holds finite values).
 bool Lv2Instance::AnyControlMoved() const noexcept
 {
     bool moved = false;
     for (int i = 0; i < kNumControlPorts; ++i)
-        moved |= controls[i] != nullptr && !(*controls[i] == lastControls[i]);
+        moved |= !(*watched[i] == lastControls[i]);
     return moved;
 }
 
