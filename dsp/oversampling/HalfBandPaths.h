@@ -132,7 +132,7 @@ inline bool HalfBandAvxAvailable() noexcept
 // quad form's instance is built for AVX, the rest for the baseline.
 struct HalfBandStereo {
     template <typename Stage, typename... Args>
-    static void Run(HalfBandForm form, Args&&... args) noexcept
+    [[gnu::always_inline]] static void Run(HalfBandForm form, Args&&... args) noexcept
     {
         if (form == HalfBandForm::kAvx)
             InQuad<Stage>(args...);

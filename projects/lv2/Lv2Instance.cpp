@@ -1,6 +1,7 @@
 #include "projects/lv2/Lv2Instance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -103,15 +104,15 @@ void Lv2Instance::ApplyControlChanges() noexcept
         bypass.SetEnabled(*enabled > 0.0f);
 }
 
-// Most cycles move no control: one pass of plain compares tells (a NaN counts as moved and is
-// skipped there). A port without a connection reads its own last value, which never moves (it only
-// ever holds finite values).
+// Most cycles move no control: one pass over the bits tells. Bits that differ for equal values (0
+// and -0) only cost a pass that changes nothing, and a NaN would be skipped there anyway. A port
+// without a connection reads its own last value, which never moves.
 bool Lv2Instance::AnyControlMoved() const noexcept
 {
-    bool moved = false;
+    std::uint32_t differing = 0;
     for (int i = 0; i < kNumControlPorts; ++i)
-        moved |= !(*watched[i] == lastControls[i]);
-    return moved;
+        differing |= std::bit_cast<std::uint32_t>(*watched[i]) ^ std::bit_cast<std::uint32_t>(lastControls[i]);
+    return differing != 0;
 }
 
 void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept
