@@ -70,7 +70,7 @@ struct HalfBandPairs {
 // One channel's pair of two channels' pairs (0 left, 1 right), out and in.
 [[gnu::always_inline]] inline HalfBandPair ChannelPair(const HalfBandPairs& both, int channel) noexcept
 {
-    return channel == 0 ? both.left : both.right;
+    return channel == 0 ? LeftPair(both) : RightPair(both);
 }
 [[gnu::always_inline]] inline void SetChannelPair(HalfBandPairs& both, int channel, HalfBandPair pair) noexcept
 {
