@@ -3,6 +3,7 @@
 #include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,9 +67,10 @@ BRELVO_HOT_CLONES void Quantise(double* x, int n, int bits) noexcept
 {
     if (!IsUsableBitDepth(bits))
         return;
-    // Step and reciprocal once per block: 2^(bits - 1), a whole number for every usable depth.
+    // Step and reciprocal once per block: 2^(bits - 1), a whole number for every usable depth, and
+    // 2^(1 - bits) built from its exponent (exactly 1 / q, without a division on every call).
     const double q = std::int32_t{1} << (bits - 1);
-    const double r = 1.0 / q;
+    const double r = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 1 - bits) << 52);
     int i = 0;
     for (; i + 2 <= n; i += 2) {
         Pair v;

@@ -3,16 +3,19 @@
 // Halves the sample rate of one channel: the polyphase half-band decimator that
 // mirrors HalfBandUpsampler. Of each pair of input samples the later one enters the
 // even path and the earlier one the odd path; the output is the mean of the paths.
+// HalfBandDownsampler<N, HalfBandPairs> holds the stages of two channels side by side.
 
 #include "dsp/oversampling/HalfBandPaths.h"
 
 #include <array>
+#include <type_traits>
 
 namespace brelvo {
 
-template <int N>
-class HalfBandDownsampler : private HalfBandPaths<N> {
-    using Paths = HalfBandPaths<N>;
+template <int N, typename Lanes = HalfBandPair>
+class HalfBandDownsampler : private HalfBandPaths<N, Lanes> {
+    using Paths = HalfBandPaths<N, Lanes>;
+    static constexpr bool kStereo = std::is_same_v<Lanes, HalfBandPairs>;
 
 public:
     // Any thread. Coefficients are fixed for the stage's life; memories start at zero.
@@ -21,38 +24,54 @@ public:
     // Owner's thread (serialised with Process). Zeroes every section's memories.
     using Paths::Reset;
 
-    // Audio thread. Turns 2n samples of `in` into n samples of `out`. `out` may be `in`
-    // itself: each output sample is written after the pair it comes from was read.
+    // Audio thread, one channel's stage. Turns 2n samples of `in` into n samples of `out`.
+    // `out` may be `in` itself: each output sample is written after the pair it comes from
+    // was read.
     void Process(const double* in, double* out, int n) noexcept
     {
-        this->Run(n, [in, out](Paths& paths, int i) {
-            HalfBandPair pair{in[2 * i + 1], in[2 * i]};
-            paths.Step(pair);
-            out[i] = 0.5 * (pair[0] + pair[1]);
-        });
+        static_assert(!kStereo, "two channels' stages take ProcessStereo or ProcessChannel");
+        this->Run(n, MonoStep(in, out));
     }
 
-    // Audio thread. Process on two channels at once, each with its own stage: the same
-    // bits as left.Process(inLeft, outLeft, n) then right.Process(inRight, outRight, n).
-    // Each output may be its own channel's input; no other arrays may overlap.
-    static void ProcessStereo(HalfBandDownsampler& left, HalfBandDownsampler& right, const double* inLeft,
-                              const double* inRight, double* outLeft, double* outRight, int n,
-                              HalfBandForm form) noexcept
+    // Audio thread, two channels' stages: the same bits as each channel's own stage would
+    // give. Each output may be its own channel's input; no other arrays may overlap.
+    void ProcessStereo(const double* inLeft, const double* inRight, double* outLeft, double* outRight, int n,
+                       HalfBandForm form) noexcept
     {
-        HalfBandStereo::Run<HalfBandDownsampler>(form, left, right, inLeft, inRight, outLeft, outRight, n);
+        static_assert(kStereo, "one channel's stage takes Process");
+        HalfBandStereo::Run<HalfBandDownsampler>(form, *this, inLeft, inRight, outLeft, outRight, n);
+    }
+
+    // Audio thread, two channels' stages: channel `channel` (0 left, 1 right) alone, as Process.
+    void ProcessChannel(int channel, const double* in, double* out, int n) noexcept
+    {
+        static_assert(kStereo, "one channel's stage takes Process");
+        HalfBandPaths<N> alone(*this, channel);
+        alone.Run(n, MonoStep(in, out));
+        alone.StoreMemories(*this, channel);
     }
 
 private:
     friend HalfBandStereo;
 
-    template <typename Lanes>
-    [[gnu::always_inline]] static void Stereo(HalfBandDownsampler& left, HalfBandDownsampler& right,
-                                              const double* inLeft, const double* inRight, double* outLeft,
-                                              double* outRight, int n) noexcept
+    static auto MonoStep(const double* in, double* out) noexcept
     {
-        HalfBandPaths<N, Lanes> both(left, right);
+        return [in, out](HalfBandPaths<N>& paths, int i) {
+            HalfBandPair pair{in[2 * i + 1], in[2 * i]};
+            paths.Step(pair);
+            out[i] = 0.5 * (pair[0] + pair[1]);
+        };
+    }
+
+    // Both channels in the lane type Run lanes (the stored pairs, or a quad taken from them).
+    template <typename RunLanes>
+    [[gnu::always_inline]] static void Stereo(HalfBandDownsampler& stages, const double* inLeft, const double* inRight,
+                                              double* outLeft, double* outRight, int n) noexcept
+    {
+        Paths& stored = stages;
+        HalfBandPaths<N, RunLanes> both(stored);
         for (int i = 0; i < n; ++i) {
-            Lanes lanes;
+            RunLanes lanes;
             JoinPairs(lanes, HalfBandPair{inLeft[2 * i + 1], inLeft[2 * i]},
                       HalfBandPair{inRight[2 * i + 1], inRight[2 * i]});
             both.Step(lanes);
@@ -63,7 +82,10 @@ private:
             outLeft[i] = mean[0];
             outRight[i] = mean[1];
         }
-        both.Split(left, right);
+        if constexpr (std::is_same_v<RunLanes, HalfBandPairs>)
+            stored = both;
+        else
+            both.StoreMemories(stored);
     }
 };
 

@@ -53,8 +53,8 @@ TYPED_TEST(HalfBandDownsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChan
     const std::array<std::vector<double>, 2> in{Noise(2000, 12), Noise(2000, 13)};
     for (HalfBandForm form : StereoForms()) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
-        auto left = TestFixture::Make();
-        auto right = TestFixture::Make();
+        constexpr int N = TestFixture::N;
+        HalfBandDownsampler<N, HalfBandPairs> both(ToArray<N>(TestFixture::Coefficients()));
         // In place: each output overwrites its own channel's input.
         std::array<std::vector<double>, 2> buffer = in;
         std::size_t done = 0;
@@ -62,11 +62,12 @@ TYPED_TEST(HalfBandDownsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChan
             const int n = halfband_reference::kStereoChunks[chunk];
             double* l = buffer[0].data();
             double* r = buffer[1].data();
+            // Every other chunk one channel at a time: each keeps its own memories either way.
             if (chunk % 2 == 0) {
-                decltype(left)::ProcessStereo(left, right, l + 2 * done, r + 2 * done, l + done, r + done, n, form);
+                both.ProcessStereo(l + 2 * done, r + 2 * done, l + done, r + done, n, form);
             } else {
-                left.Process(l + 2 * done, l + done, n);
-                right.Process(r + 2 * done, r + done, n);
+                both.ProcessChannel(0, l + 2 * done, l + done, n);
+                both.ProcessChannel(1, r + 2 * done, r + done, n);
             }
             done += n;
         }

@@ -62,20 +62,19 @@ TYPED_TEST(HalfBandUpsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChanne
     const std::array<std::vector<double>, 2> in{Noise(1000, 3), Noise(1000, 4)};
     for (HalfBandForm form : StereoForms()) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
-        HalfBandUpsampler<N> left(ToArray<N>(TestFixture::Coefficients()));
-        HalfBandUpsampler<N> right(ToArray<N>(TestFixture::Coefficients()));
+        HalfBandUpsampler<N, HalfBandPairs> both(ToArray<N>(TestFixture::Coefficients()));
         std::array<std::vector<double>, 2> out{std::vector<double>(2000), std::vector<double>(2000)};
         std::size_t done = 0;
         for (std::size_t chunk = 0; chunk < halfband_reference::kStereoChunks.size(); ++chunk) {
             const int n = halfband_reference::kStereoChunks[chunk];
             const double* l = in[0].data() + done;
             const double* r = in[1].data() + done;
+            // Every other chunk one channel at a time: each keeps its own memories either way.
             if (chunk % 2 == 0) {
-                HalfBandUpsampler<N>::ProcessStereo(left, right, l, r, out[0].data() + 2 * done,
-                                                    out[1].data() + 2 * done, n, form);
+                both.ProcessStereo(l, r, out[0].data() + 2 * done, out[1].data() + 2 * done, n, form);
             } else {
-                left.Process(l, out[0].data() + 2 * done, n);
-                right.Process(r, out[1].data() + 2 * done, n);
+                both.ProcessChannel(0, l, out[0].data() + 2 * done, n);
+                both.ProcessChannel(1, r, out[1].data() + 2 * done, n);
             }
             done += n;
         }
