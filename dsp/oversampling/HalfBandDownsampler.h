@@ -42,6 +42,20 @@ public:
         HalfBandStereo::Run<HalfBandDownsampler>(form, *this, inLeft, inRight, outLeft, outRight, n);
     }
 
+    // Audio thread, two channels' stages, `previous` at twice this one's rate and then this one:
+    // turns 4n samples of each input into 2n samples of its middle array and n of its output. The
+    // two stages run in one loop, this one a few samples behind, so their feedback paths overlap;
+    // the same bits as the stages one after the other. No array may overlap another.
+    template <int M>
+    void ProcessStereoAfter(HalfBandDownsampler<M, HalfBandPairs>& previous, const double* inLeft,
+                            const double* inRight, double* middleLeft, double* middleRight, double* outLeft,
+                            double* outRight, int n, HalfBandForm form) noexcept
+    {
+        static_assert(kStereo, "one channel's stage takes Process");
+        HalfBandStereo::Run<After<M>>(form, *this, previous, inLeft, inRight, middleLeft, middleRight, outLeft,
+                                      outRight, n);
+    }
+
     // Audio thread, two channels' stages: channel `channel` (0 left, 1 right) alone, as Process.
     void ProcessChannel(int channel, const double* in, double* out, int n) noexcept
     {
@@ -63,6 +77,28 @@ private:
         };
     }
 
+    template <int, typename>
+    friend class HalfBandDownsampler;
+
+    // Input samples 2i and 2i + 1 of each channel through both channels' paths (lanes of type
+    // RunLanes): one output sample each.
+    template <typename RunLanes>
+    [[gnu::always_inline]] static void StereoStep(HalfBandPaths<N, RunLanes>& both, const double* inLeft,
+                                                  const double* inRight, int i, double& outLeft,
+                                                  double& outRight) noexcept
+    {
+        RunLanes lanes;
+        JoinPairs(lanes, HalfBandPair{inLeft[2 * i + 1], inLeft[2 * i]},
+                  HalfBandPair{inRight[2 * i + 1], inRight[2 * i]});
+        both.Step(lanes);
+        // Even plus odd path of each channel, as Process adds them.
+        const HalfBandPair l = LeftPair(lanes);
+        const HalfBandPair r = RightPair(lanes);
+        const HalfBandPair mean = 0.5 * (HalfBandPair{l[0], r[0]} + HalfBandPair{l[1], r[1]});
+        outLeft = mean[0];
+        outRight = mean[1];
+    }
+
     // Both channels in the lane type Run lanes (the stored pairs, or a quad taken from them).
     template <typename RunLanes>
     [[gnu::always_inline]] static void Stereo(HalfBandDownsampler& stages, const double* inLeft, const double* inRight,
@@ -70,23 +106,38 @@ private:
     {
         Paths& stored = stages;
         HalfBandPaths<N, RunLanes> both(stored);
-        for (int i = 0; i < n; ++i) {
-            RunLanes lanes;
-            JoinPairs(lanes, HalfBandPair{inLeft[2 * i + 1], inLeft[2 * i]},
-                      HalfBandPair{inRight[2 * i + 1], inRight[2 * i]});
-            both.Step(lanes);
-            // Even plus odd path of each channel, as Process adds them.
-            const HalfBandPair l = LeftPair(lanes);
-            const HalfBandPair r = RightPair(lanes);
-            const HalfBandPair mean = 0.5 * (HalfBandPair{l[0], r[0]} + HalfBandPair{l[1], r[1]});
-            outLeft[i] = mean[0];
-            outRight[i] = mean[1];
-        }
-        if constexpr (std::is_same_v<RunLanes, HalfBandPairs>)
-            stored = both;
-        else
-            both.StoreMemories(stored);
+        for (int i = 0; i < n; ++i)
+            StereoStep(both, inLeft, inRight, i, outLeft[i], outRight[i]);
+        stored.Keep(both);
     }
+
+    // The stage one rate up, then this one in one loop, a few samples behind.
+    template <int M>
+    struct After {
+        using Previous = HalfBandDownsampler<M, HalfBandPairs>;
+        template <typename RunLanes>
+        [[gnu::always_inline]] static void
+        Stereo(HalfBandDownsampler& stages, Previous& previousStages, const double* inLeft, const double* inRight,
+               double* middleLeft, double* middleRight, double* outLeft, double* outRight, int n) noexcept
+        {
+            Paths& stored = stages;
+            typename Previous::Paths& previousStored = previousStages;
+            HalfBandPaths<N, RunLanes> both(stored);
+            HalfBandPaths<M, RunLanes> previousBoth(previousStored);
+            const auto first = [&](int i) __attribute__((always_inline))
+            {
+                for (int k = 2 * i; k < 2 * i + 2; ++k)
+                    Previous::StereoStep(previousBoth, inLeft, inRight, k, middleLeft[k], middleRight[k]);
+            };
+            const auto second = [&](int i) __attribute__((always_inline))
+            {
+                StereoStep(both, middleLeft, middleRight, i, outLeft[i], outRight[i]);
+            };
+            RunStaggered(n, first, second);
+            stored.Keep(both);
+            previousStored.Keep(previousBoth);
+        }
+    };
 };
 
 } // namespace brelvo

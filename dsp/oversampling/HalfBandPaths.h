@@ -148,6 +148,24 @@ private:
     }
 };
 
+// Audio thread. first(i) and then second(i) for i = 0 .. n-1, in one loop with second kLag steps
+// behind first, so that two stages in a row overlap their feedback paths: a stage's output passes
+// all its sections before the next stage can take it, and kLag steps cover the longest stage's.
+template <typename First, typename Second>
+[[gnu::always_inline]] inline void RunStaggered(int n, First first, Second second) noexcept
+{
+    constexpr int kLag = 8;
+    const int lead = n < kLag ? n : kLag;
+    for (int i = 0; i < lead; ++i)
+        first(i);
+    for (int i = lead; i < n; ++i) {
+        first(i);
+        second(i - kLag);
+    }
+    for (int i = n - lead; i < n; ++i)
+        second(i);
+}
+
 // The paths of one channel (Lanes HalfBandPair) or of two kept side by side between blocks
 // (HalfBandPairs); a run of two channels may take them as a quad.
 template <int N, typename Lanes = HalfBandPair>
@@ -241,6 +259,17 @@ public:
 #pragma GCC unroll 8
         for (int k = 0; k < kPairs; ++k)
             CopyLanes(both.y[k], y[k]);
+    }
+
+    // Audio thread. Two channels' paths take back the memories of a run over them, in pairs or as a quad.
+    template <typename RunLanes>
+    [[gnu::always_inline]] void Keep(const HalfBandPaths<N, RunLanes>& run) noexcept
+    {
+        static_assert(std::is_same_v<Lanes, HalfBandPairs>, "runs of two channels only");
+        if constexpr (std::is_same_v<RunLanes, HalfBandPairs>)
+            *this = run;
+        else
+            run.StoreMemories(*this);
     }
 
     // Audio thread. Hands the memories of one channel taken alone back to its place in the two.

@@ -228,9 +228,11 @@ void OversampleChain::UpBoth(UpPairStages& stages, const double* inLeft, const d
     const auto stage = [&](auto& both, const double* fromL, const double* fromR, int slot, int count) {
         both.ProcessStereo(fromL, fromR, upPointers[slot][c], upPointers[slot][c + 1], count, stereoForm);
     };
-    stage(stages.x2, inLeft, inRight, 0, n);
-    if (factor >= 4)
-        stage(stages.x4, upPointers[0][c], upPointers[0][c + 1], 1, 2 * n);
+    if (factor >= 4) // the two lowest stages in one loop
+        stages.x2.ProcessStereoThen(stages.x4, inLeft, inRight, upPointers[0][c], upPointers[0][c + 1],
+                                    upPointers[1][c], upPointers[1][c + 1], n, stereoForm);
+    else
+        stage(stages.x2, inLeft, inRight, 0, n);
     if (factor >= 8)
         stage(stages.x8, upPointers[1][c], upPointers[1][c + 1], 2, 4 * n);
     if (factor >= 16)
@@ -246,9 +248,11 @@ void OversampleChain::DownBoth(DownPairStages& stages, double* outLeft, double* 
         stage(stages.x16, 3, downPointers[2][c], downPointers[2][c + 1], 8 * n);
     if (factor >= 8)
         stage(stages.x8, 2, downPointers[1][c], downPointers[1][c + 1], 4 * n);
-    if (factor >= 4)
-        stage(stages.x4, 1, downPointers[0][c], downPointers[0][c + 1], 2 * n);
-    stage(stages.x2, 0, outLeft, outRight, n);
+    if (factor >= 4) // the two lowest stages in one loop, as on the way up
+        stages.x2.ProcessStereoAfter(stages.x4, downPointers[1][c], downPointers[1][c + 1], downPointers[0][c],
+                                     downPointers[0][c + 1], outLeft, outRight, n, stereoForm);
+    else
+        stage(stages.x2, 0, outLeft, outRight, n);
 }
 
 } // namespace brelvo

@@ -134,6 +134,46 @@ TYPED_TEST(HalfBandUpsamplerTest, ResetBehavesAsIfSilencePreceded)
     EXPECT_EQ(UpInChunks(used, in, {64}), UpInChunks(fresh, in, {64}));
 }
 
+// The plug-in's two lowest stages in one loop, next to the stages run one after the other; chunks
+// shorter and longer than the second stage's lag, every other chunk as two separate stage calls, so
+// the memories must carry over between the two ways.
+TEST(HalfBandUpsamplerTwoStagesTest, MatchTheScalarStagesOneAfterTheOtherBitForBit)
+{
+    const std::array<std::vector<double>, 2> in{Noise(1000, 21), Noise(1000, 22)};
+    const std::vector<int> chunks{1, 7, 8, 9, 300, 3, 672};
+    for (HalfBandForm form : StereoForms()) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
+        HalfBandUpsampler<12, HalfBandPairs> first(ToArray<12>(halfband_reference::kCoefficients2x));
+        HalfBandUpsampler<4, HalfBandPairs> second(ToArray<4>(halfband_reference::kCoefficients4x));
+        std::array<std::vector<double>, 2> middle{std::vector<double>(2000), std::vector<double>(2000)};
+        std::array<std::vector<double>, 2> out{std::vector<double>(4000), std::vector<double>(4000)};
+        std::size_t done = 0;
+        for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk) {
+            const int n = chunks[chunk];
+            const double* l = in[0].data() + done;
+            const double* r = in[1].data() + done;
+            double* middleL = middle[0].data() + 2 * done;
+            double* middleR = middle[1].data() + 2 * done;
+            double* outL = out[0].data() + 4 * done;
+            double* outR = out[1].data() + 4 * done;
+            if (chunk % 2 == 0) {
+                first.ProcessStereoThen(second, l, r, middleL, middleR, outL, outR, n, form);
+            } else {
+                first.ProcessStereo(l, r, middleL, middleR, n, form);
+                second.ProcessStereo(middleL, middleR, outL, outR, 2 * n, form);
+            }
+            done += n;
+        }
+        ASSERT_EQ(done, in[0].size());
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<double> expectedMiddle = ScalarHalfBand(halfband_reference::kCoefficients2x).Up(in[c]);
+            EXPECT_EQ(middle[c], expectedMiddle) << "channel " << c;
+            EXPECT_EQ(out[c], ScalarHalfBand(halfband_reference::kCoefficients4x).Up(expectedMiddle))
+                << "channel " << c;
+        }
+    }
+}
+
 } // namespace
 
 } // namespace brelvo
