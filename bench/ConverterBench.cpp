@@ -158,7 +158,8 @@ void BM_AnalogStage(benchmark::State& state)
 }
 BENCHMARK(BM_AnalogStage)->DenseRange(0, 2);
 
-// A stereo pair of saturator stages side by side (items: samples per channel).
+// A stereo pair of saturator stages side by side (items: samples per channel). Argument: block
+// size, as the oversampler hands it (the host's block size).
 void BM_AnalogStagePair(benchmark::State& state)
 {
     brelvo::AnalogStage left, right;
@@ -166,10 +167,12 @@ void BM_AnalogStagePair(benchmark::State& state)
         s->SetSampleRate(88200);
         s->SetColour(0.0);
     }
+    const int block = static_cast<int>(state.range(0));
     const std::vector<double> source = Signal();
     std::vector<double> l = source, r = source;
     for (auto _ : state) {
-        brelvo::AnalogStage::ProcessPair(left, right, l.data(), r.data(), blockSize);
+        for (int offset = 0; offset < blockSize; offset += block)
+            brelvo::AnalogStage::ProcessPair(left, right, l.data() + offset, r.data() + offset, block);
         benchmark::DoNotOptimize(l.data());
         benchmark::DoNotOptimize(r.data());
         l = source;
@@ -177,6 +180,6 @@ void BM_AnalogStagePair(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * blockSize);
 }
-BENCHMARK(BM_AnalogStagePair);
+BENCHMARK(BM_AnalogStagePair)->Arg(512)->Arg(16)->Arg(4)->Arg(1);
 
 } // namespace

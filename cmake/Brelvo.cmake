@@ -1,6 +1,8 @@
 # Shared build helpers.
 
-set(BRELVO_WARNINGS -Wall -Wextra)
+# -Wno-psabi: GCC notes how a 4-lane vector (dsp/StereoLanes.h) would be passed without AVX; those
+# vectors live inside the hot loops, always inlined, and never cross a call or a library's interface.
+set(BRELVO_WARNINGS -Wall -Wextra -Wno-psabi)
 if(BRELVO_WERROR)
   list(APPEND BRELVO_WARNINGS -Werror)
 endif()

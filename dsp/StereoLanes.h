@@ -37,14 +37,24 @@ inline double RightLane(StereoLanes v) noexcept
     return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
 }
 
+// Four consecutive samples of one channel, for the steps that keep no state from sample to
+// sample: AVX where the function is built for it, two SSE2 halves elsewhere. Only the vector
+// extension's own operators are used, and its helpers always inline, into either build.
+using QuadLanes = double __attribute__((vector_size(4 * sizeof(double))));
+using QuadMask = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
+template <>
+inline constexpr int kLaneCount<QuadLanes> = 4;
+
 // v in every lane.
 template <typename Lane>
 inline Lane AllLanes(double v) noexcept
 {
     if constexpr (kLaneCount<Lane> == 1)
         return v;
-    else
+    else if constexpr (kLaneCount<Lane> == 2)
         return BothLanes(v);
+    else
+        return Lane{v, v, v, v};
 }
 
 // The lanes from value(c) of each channel c, and each lane's value handed to store(c, value).
@@ -76,6 +86,10 @@ inline StereoLanes LaneAbs(StereoLanes v) noexcept
 {
     return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
 }
+[[gnu::always_inline]] inline QuadLanes LaneAbs(QuadLanes v) noexcept
+{
+    return reinterpret_cast<QuadLanes>(reinterpret_cast<QuadMask>(v) & (QuadMask{} + INT64_MAX));
+}
 
 // std::max(peak, v) per lane: a NaN in v leaves the peak.
 inline double LaneMax(double peak, double v) noexcept
@@ -85,6 +99,10 @@ inline double LaneMax(double peak, double v) noexcept
 inline StereoLanes LaneMax(StereoLanes peak, StereoLanes v) noexcept
 {
     return _mm_max_pd(v, peak);
+}
+[[gnu::always_inline]] inline QuadLanes LaneMax(QuadLanes peak, QuadLanes v) noexcept
+{
+    return v > peak ? v : peak;
 }
 
 // Per-lane comparisons: a mask for LaneSelectElse (false in a lane where either is NaN).
@@ -104,10 +122,18 @@ inline StereoLanes LaneBelow(StereoLanes v, StereoLanes limit) noexcept
 {
     return _mm_cmplt_pd(v, limit);
 }
+[[gnu::always_inline]] inline QuadMask LaneAbove(QuadLanes v, QuadLanes limit) noexcept
+{
+    return v > limit;
+}
+[[gnu::always_inline]] inline QuadMask LaneBelow(QuadLanes v, QuadLanes limit) noexcept
+{
+    return v < limit;
+}
 
 // Per lane: where mask is set, a; else otherwise(). One channel calls otherwise() only when
-// it needs it (a branch beats a costly value thrown away); the pair computes it for both
-// lanes and selects.
+// it needs it (a branch beats a costly value thrown away); the vectors compute it for every
+// lane and select.
 template <typename Otherwise>
 inline double LaneSelectElse(bool mask, double a, Otherwise otherwise) noexcept
 {
@@ -118,6 +144,11 @@ inline StereoLanes LaneSelectElse(StereoLanes mask, StereoLanes a, Otherwise oth
 {
     const StereoLanes b = otherwise();
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+template <typename Otherwise>
+[[gnu::always_inline]] inline QuadLanes LaneSelectElse(QuadMask mask, QuadLanes a, Otherwise otherwise) noexcept
+{
+    return mask ? a : otherwise();
 }
 
 // Whether two blocks of n samples share any: then running them side by side is not what

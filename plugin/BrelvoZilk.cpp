@@ -5,8 +5,9 @@
 namespace brelvo {
 
 BrelvoZilk::BrelvoZilk(const InstanceInfo& info)
-    : PluginBase(MakeConfig(), info), oversampler(0, true, 2, 2), strips{ChannelStrip(WholeRate(GetSampleRate())),
-                                                                         ChannelStrip(WholeRate(GetSampleRate()))},
+    : PluginBase(MakeConfig(), info),
+      oversampler(0, true, 2, 2, OversampleChain::Slices::kInPlace), strips{ChannelStrip(WholeRate(GetSampleRate())),
+                                                                            ChannelStrip(WholeRate(GetSampleRate()))},
       emphasis(WholeRate(GetSampleRate()))
 {
     for (int i = 0; i < kNumParams; ++i) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dsp/band/FilterBandKinds.h"
 #include "plugin/ParamMath.h"
 
 namespace brelvo {
@@ -54,29 +53,6 @@ int EmphasisPair::ShelfFrequency(double hz, int bandRate) noexcept
     if (bandRate <= 0)
         return wanted;
     return std::min(wanted, static_cast<int>(kHighestShelfShare * bandRate));
-}
-
-void EmphasisPair::PreEmphasis(double* const* channels, int frames, double gain) noexcept
-{
-    Run(kPre, channels, frames, gain);
-}
-
-void EmphasisPair::DeEmphasis(double* const* channels, int frames, double gain) noexcept
-{
-    Run(kDe, channels, frames, gain);
-}
-
-void EmphasisPair::Run(Band band, double* const* channels, int frames, double gain) noexcept
-{
-    int& left = glideLeft[band];
-    if (gain != 0.0) {
-        left = FilterBandKinds::kTransitionLength;
-    } else if (left > 0) {
-        left -= std::min(left, frames);
-    } else {
-        return;
-    }
-    bands[band].Process(channels, frames);
 }
 
 } // namespace brelvo

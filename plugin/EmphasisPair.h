@@ -1,7 +1,10 @@
 #pragma once
 // The pre-emphasis and de-emphasis bands: two high shelves framing the chain.
 
+#include <algorithm>
+
 #include "dsp/band/FilterBand.h"
+#include "dsp/band/FilterBandKinds.h"
 
 namespace brelvo {
 
@@ -40,8 +43,9 @@ public:
     // Audio thread, each slice in place. `gain` is the band's gain as the chain last saw it: a band
     // is skipped while that is exactly 0 (a NaN runs it), once its glide to 0 dB has ended; skipping
     // it at once would drop its whole boost or cut in one sample while the other band still glides.
-    void PreEmphasis(double* const* channels, int frames, double gain) noexcept;
-    void DeEmphasis(double* const* channels, int frames, double gain) noexcept;
+    // (Inline: most slices skip both bands, and then they cost no call.)
+    void PreEmphasis(double* const* channels, int frames, double gain) noexcept { Run(kPre, channels, frames, gain); }
+    void DeEmphasis(double* const* channels, int frames, double gain) noexcept { Run(kDe, channels, frames, gain); }
 
     // Any thread for the settings, the owner's for the designs.
     const FilterBand& PreBand() const noexcept { return bands[kPre]; }
@@ -52,7 +56,18 @@ public:
     static int ShelfFrequency(double hz, int bandRate) noexcept;
 
 private:
-    void Run(Band band, double* const* channels, int frames, double gain) noexcept;
+    void Run(Band band, double* const* channels, int frames, double gain) noexcept
+    {
+        int& left = glideLeft[band];
+        if (gain != 0.0) {
+            left = FilterBandKinds::kTransitionLength;
+        } else if (left > 0) {
+            left -= std::min(left, frames);
+        } else {
+            return;
+        }
+        bands[band].Process(channels, frames);
+    }
 
     FilterBand bands[2];
     int rate;

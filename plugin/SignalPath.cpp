@@ -1,6 +1,7 @@
 // BrelvoZilk's signal path: the block chain over its parts, the re-design hand-over and the reset.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "plugin/BrelvoZilk.h"
 #include "plugin/ParamMath.h"
@@ -14,9 +15,9 @@ namespace {
 // good: it enters as silence, before anything keeps state.
 void SilenceNonFinite(double* x, int frames) noexcept
 {
+    // A select rather than a branch, so the loop runs in vectors.
     for (int i = 0; i < frames; ++i)
-        if (!std::isfinite(x[i]))
-            x[i] = 0.0;
+        x[i] = std::abs(x[i]) <= std::numeric_limits<double>::max() ? x[i] : 0.0;
 }
 
 // Frames the oversampler is prepared for: the host's block size, within what it was sized for.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace brelvo {
 
@@ -18,6 +19,35 @@ constexpr double clipperOffset = 0.07576568547998053;
 constexpr double clipperLevel = 1.25458;
 constexpr double tubeDrive = 5.0;
 constexpr double tubeLevel = -350.0;
+// Samples per chunk of the saturator model's passes: a few kilobytes, well within the first-level cache.
+constexpr int kPassChunk = 64;
+
+// The saturator over one channel's block in place (when Shape), four samples to a vector, and the
+// peak of the block it was given. The order of a maximum does not change it.
+template <bool Shape>
+[[gnu::always_inline]] inline double SaturateBlock(double* x, int n) noexcept
+{
+    QuadLanes peaks = AllLanes<QuadLanes>(0.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        QuadLanes v;
+        std::memcpy(&v, x + i, sizeof v);
+        peaks = LaneMax(peaks, LaneAbs(v));
+        if constexpr (Shape) {
+            v = Saturate(v);
+            std::memcpy(x + i, &v, sizeof v);
+        }
+    }
+    double peak = 0.0;
+    for (int k = 0; k < kLaneCount<QuadLanes>; ++k)
+        peak = LaneMax(peak, peaks[k]);
+    for (; i < n; ++i) {
+        peak = LaneMax(peak, LaneAbs(x[i]));
+        if constexpr (Shape)
+            x[i] = Saturate(x[i]);
+    }
+    return peak;
+}
 } // namespace
 
 AnalogStage::AnalogStage() noexcept
@@ -160,13 +190,18 @@ public:
     // 1 / make-up and the input DC blocker.
     Lane Front(Lane x) noexcept { return in.Process(x * reciprocal); }
 
+    Lane Level(Lane v) noexcept { return v * gain; }
+
     // The gain, and the peak it leaves for the meters.
     Lane Gain(Lane v) noexcept
     {
-        v = v * gain;
+        v = Level(v);
         peak = LaneMax(peak, LaneAbs(v));
         return v;
     }
+
+    // The peak of a block the gain was applied to on its own.
+    void SetPeak(Lane p) noexcept { peak = p; }
 
     // Hiss, output DC blocker, tone low-pass, make-up and the final clip.
     Lane Back(Lane v) noexcept
@@ -207,16 +242,34 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
 {
     Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
     if (model == ModelSaturator) {
-        // Every step per sample in one pass: the feedback paths of the two DC blockers (and
-        // the tone filter), and of the lanes, then overlap.
+        // In chunks, three passes: the front filter, the saturator (no state: four samples at a
+        // time) and the back filters. One chunk's back filters run in one loop with the next
+        // chunk's front filter, so their feedback paths overlap, as the lanes' do.
         double* channels[kLaneCount<Lane>];
         std::copy(x, x + kLaneCount<Lane>, channels);
-        for (int i = 0; i < n; ++i) {
-            Lane v = steps.Gain(steps.Front(GatherLanes<Lane>([&](int c) { return channels[c][i]; })));
-            if constexpr (!Bypassed)
-                v = Saturate(v);
-            ScatterLanes(steps.Back(v), [&](int c, double y) { channels[c][i] = y; });
+        const auto load = [&](int i) { return GatherLanes<Lane>([&](int c) { return channels[c][i]; }); };
+        const auto store = [&](int i, Lane v) { ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; }); };
+        const auto front = [&](int i) { store(i, steps.Level(steps.Front(load(i)))); };
+        const auto back = [&](int i) { store(i, steps.Back(load(i))); };
+        Lane peak = AllLanes<Lane>(0.0);
+        for (int i = 0; i < std::min(n, kPassChunk); ++i)
+            front(i);
+        for (int start = 0; start < n; start += kPassChunk) {
+            const int length = std::min(kPassChunk, n - start);
+            double chunkPeaks[kLaneCount<Lane>];
+            for (int c = 0; c < kLaneCount<Lane>; ++c)
+                chunkPeaks[c] = SaturateBlock<!Bypassed>(channels[c] + start, length);
+            peak = LaneMax(peak, GatherLanes<Lane>([&](int c) { return chunkPeaks[c]; }));
+            const int next = start + length;
+            const int nextLength = std::min(kPassChunk, n - next);
+            for (int i = 0; i < nextLength; ++i) {
+                back(start + i);
+                front(next + i);
+            }
+            for (int i = nextLength; i < length; ++i)
+                back(start + i);
         }
+        steps.SetPeak(peak);
         steps.Store(true);
         return;
     }

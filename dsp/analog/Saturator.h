@@ -4,13 +4,13 @@
 
 namespace brelvo {
 
-// Written once over a lane type (double, or StereoLanes for a stereo pair); every lane
-// gives the scalar function's bits.
+// Written once over a lane type (double, StereoLanes for a stereo pair, QuadLanes for four
+// samples); every lane gives the scalar function's bits.
 
 // Rational tanh-like curve g / (|g| + c) without the range guard; the shelved clipper
 // drives it unguarded.
 template <typename Lane>
-inline Lane SaturatorShape(Lane x) noexcept
+[[gnu::always_inline]] inline Lane SaturatorShape(Lane x) noexcept
 {
     const Lane ax = LaneAbs(x);
     const Lane x2 = x * x;
@@ -23,7 +23,7 @@ inline Lane SaturatorShape(Lane x) noexcept
 // The analog stage's saturator: close to tanh inside [-1, 1], exactly +-1 outside
 // (a deliberate step from about 0.7617 to 1 just past 1).
 template <typename Lane>
-inline Lane Saturate(Lane x) noexcept
+[[gnu::always_inline]] inline Lane Saturate(Lane x) noexcept
 {
     const Lane one = AllLanes<Lane>(1.0);
     const Lane minusOne = AllLanes<Lane>(-1.0);
@@ -34,7 +34,7 @@ inline Lane Saturate(Lane x) noexcept
 
 // x clipped to [-1, 1] without branches.
 template <typename Lane>
-inline Lane ClipToUnit(Lane x) noexcept
+[[gnu::always_inline]] inline Lane ClipToUnit(Lane x) noexcept
 {
     const Lane two = AllLanes<Lane>(2.0);
     const Lane half = AllLanes<Lane>(0.5);

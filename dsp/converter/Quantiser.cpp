@@ -3,6 +3,7 @@
 #include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -150,10 +151,16 @@ BRELVO_BASELINE_VERSION void Reduce(double* x, int n, double q, double r, NoiseG
         ReducePairs<false>(x, n, q, r, noise, d);
 }
 
-// 2^(bits - 1), a whole number for every usable depth.
+// Step and reciprocal once per block: 2^(bits - 1), a whole number for every usable depth, and
+// 2^(1 - bits) built from its exponent (exactly 1 / q, without a division on every call).
 double StepFor(int bits) noexcept
 {
     return std::int32_t{1} << (bits - 1);
+}
+
+double ReciprocalStepFor(int bits) noexcept
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 1 - bits) << 52);
 }
 
 } // namespace
@@ -162,8 +169,7 @@ void Quantise(double* x, int n, int bits) noexcept
 {
     if (!IsUsableBitDepth(bits))
         return;
-    const double q = StepFor(bits);
-    Reduce(x, n, q, 1.0 / q, nullptr, 0.0);
+    Reduce(x, n, StepFor(bits), ReciprocalStepFor(bits), nullptr, 0.0);
 }
 
 void QuantiseAddNoise(double* x, int n, int bits, NoiseGenerator& noise, double level) noexcept
@@ -172,8 +178,7 @@ void QuantiseAddNoise(double* x, int n, int bits, NoiseGenerator& noise, double 
         noise.AddTo(x, n, level);
         return;
     }
-    const double q = StepFor(bits);
-    Reduce(x, n, q, 1.0 / q, &noise, noise.Factor(level));
+    Reduce(x, n, StepFor(bits), ReciprocalStepFor(bits), &noise, noise.Factor(level));
 }
 
 } // namespace brelvo

@@ -13,6 +13,7 @@
 // feedback chains overlap.
 
 #include <array>
+#include <type_traits>
 
 namespace brelvo {
 
@@ -66,6 +67,30 @@ struct HalfBandPairs {
     return both.right;
 }
 
+// One channel's pair of two channels' pairs (0 left, 1 right), out and in.
+[[gnu::always_inline]] inline HalfBandPair ChannelPair(const HalfBandPairs& both, int channel) noexcept
+{
+    return channel == 0 ? LeftPair(both) : RightPair(both);
+}
+[[gnu::always_inline]] inline void SetChannelPair(HalfBandPairs& both, int channel, HalfBandPair pair) noexcept
+{
+    (channel == 0 ? both.left : both.right) = pair;
+}
+
+// The same four lanes as pairs and as a quad: they lie in memory in the same order, so a quad
+// moves them in one load or store. (A copy byte for byte would go through the stack.)
+using HalfBandQuadAtPairs =
+    double __attribute__((vector_size(4 * sizeof(double)), aligned(alignof(HalfBandPairs)), may_alias));
+static_assert(sizeof(HalfBandPairs) == sizeof(HalfBandQuad));
+[[gnu::always_inline]] inline void CopyLanes(HalfBandQuad& to, const HalfBandPairs& from) noexcept
+{
+    to = *reinterpret_cast<const HalfBandQuadAtPairs*>(&from);
+}
+[[gnu::always_inline]] inline void CopyLanes(HalfBandPairs& to, const HalfBandQuad& from) noexcept
+{
+    *reinterpret_cast<HalfBandQuadAtPairs*>(&to) = from;
+}
+
 // Puts back the odd-path lanes of `before` into s.
 [[gnu::always_inline]] inline void KeepOddLanes(HalfBandPair& s, const HalfBandPair& before) noexcept
 {
@@ -107,7 +132,7 @@ inline bool HalfBandAvxAvailable() noexcept
 // quad form's instance is built for AVX, the rest for the baseline.
 struct HalfBandStereo {
     template <typename Stage, typename... Args>
-    static void Run(HalfBandForm form, Args&&... args) noexcept
+    [[gnu::always_inline]] static void Run(HalfBandForm form, Args&&... args) noexcept
     {
         if (form == HalfBandForm::kAvx)
             InQuad<Stage>(args...);
@@ -123,28 +148,66 @@ private:
     }
 };
 
+// Audio thread. first(i) and then second(i) for i = 0 .. n-1, in one loop with second kLag steps
+// behind first, so that two stages in a row overlap their feedback paths: a stage's output passes
+// all its sections before the next stage can take it, and kLag steps cover the longest stage's.
+template <typename First, typename Second>
+[[gnu::always_inline]] inline void RunStaggered(int n, First first, Second second) noexcept
+{
+    constexpr int kLag = 8;
+    const int lead = n < kLag ? n : kLag;
+    for (int i = 0; i < lead; ++i)
+        first(i);
+    for (int i = lead; i < n; ++i) {
+        first(i);
+        second(i - kLag);
+    }
+    for (int i = n - lead; i < n; ++i)
+        second(i);
+}
+
+// The paths of one channel (Lanes HalfBandPair) or of two kept side by side between blocks
+// (HalfBandPairs); a run of two channels may take them as a quad.
 template <int N, typename Lanes = HalfBandPair>
 class HalfBandPaths {
     static_assert(N >= 1, "a half-band stage needs at least one section");
 
 public:
-    // Any thread. Sets the coefficients (never changed afterwards) and zero memories.
+    // Any thread. Sets the coefficients (never changed afterwards, the same for every channel) and
+    // zero memories.
     explicit HalfBandPaths(const std::array<double, N>& coefficients) noexcept
     {
         for (int k = 0; k < kPairs; ++k) {
             const int odd = 2 * k + 1;
-            a[k] = HalfBandPair{coefficients[2 * k], odd < N ? coefficients[odd] : 0.0};
+            const HalfBandPair pair{coefficients[2 * k], odd < N ? coefficients[odd] : 0.0};
+            if constexpr (std::is_same_v<Lanes, HalfBandPair>)
+                a[k] = pair;
+            else
+                JoinPairs(a[k], pair, pair);
         }
         Reset();
     }
 
-    // Audio thread. Both channels' paths in a stereo lane type, taken from their pairs.
-    [[gnu::always_inline]] HalfBandPaths(const HalfBandPaths<N>& left, const HalfBandPaths<N>& right) noexcept
+    // Audio thread. Two channels' paths as a quad (one load per lane, no joining). (A template,
+    // so the pairs keep their plain copy.)
+    template <typename Both>
+    [[gnu::always_inline]] explicit HalfBandPaths(const HalfBandPaths<N, Both>& both) noexcept
     {
-        JoinPairs(x0, left.x0, right.x0);
+        CopyLanes(x0, both.x0);
+#pragma GCC unroll 8
         for (int k = 0; k < kPairs; ++k) {
-            JoinPairs(a[k], left.a[k], right.a[k]);
-            JoinPairs(y[k], left.y[k], right.y[k]);
+            CopyLanes(a[k], both.a[k]);
+            CopyLanes(y[k], both.y[k]);
+        }
+    }
+
+    // Audio thread. One channel (0 left, 1 right) of two channels' paths, alone.
+    [[gnu::always_inline]] HalfBandPaths(const HalfBandPaths<N, HalfBandPairs>& both, int channel) noexcept
+    {
+        x0 = ChannelPair(both.x0, channel);
+        for (int k = 0; k < kPairs; ++k) {
+            a[k] = ChannelPair(both.a[k], channel);
+            y[k] = ChannelPair(both.y[k], channel);
         }
     }
 
@@ -189,15 +252,32 @@ public:
         *this = local;
     }
 
-    // Audio thread. Hands the stereo memories back to the two channels' pairs.
-    [[gnu::always_inline]] void Split(HalfBandPaths<N>& left, HalfBandPaths<N>& right) const noexcept
+    // Audio thread. Hands the memories of paths taken as a quad back to the pairs they came from.
+    [[gnu::always_inline]] void StoreMemories(HalfBandPaths<N, HalfBandPairs>& both) const noexcept
     {
-        left.x0 = LeftPair(x0);
-        right.x0 = RightPair(x0);
-        for (int k = 0; k < kPairs; ++k) {
-            left.y[k] = LeftPair(y[k]);
-            right.y[k] = RightPair(y[k]);
-        }
+        CopyLanes(both.x0, x0);
+#pragma GCC unroll 8
+        for (int k = 0; k < kPairs; ++k)
+            CopyLanes(both.y[k], y[k]);
+    }
+
+    // Audio thread. Two channels' paths take back the memories of a run over them, in pairs or as a quad.
+    template <typename RunLanes>
+    [[gnu::always_inline]] void Keep(const HalfBandPaths<N, RunLanes>& run) noexcept
+    {
+        static_assert(std::is_same_v<Lanes, HalfBandPairs>, "runs of two channels only");
+        if constexpr (std::is_same_v<RunLanes, HalfBandPairs>)
+            *this = run;
+        else
+            run.StoreMemories(*this);
+    }
+
+    // Audio thread. Hands the memories of one channel taken alone back to its place in the two.
+    [[gnu::always_inline]] void StoreMemories(HalfBandPaths<N, HalfBandPairs>& both, int channel) const noexcept
+    {
+        SetChannelPair(both.x0, channel, x0);
+        for (int k = 0; k < kPairs; ++k)
+            SetChannelPair(both.y[k], channel, y[k]);
     }
 
 private:

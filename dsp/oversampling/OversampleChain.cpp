@@ -27,12 +27,14 @@ constexpr int kMaxBlockSize = std::numeric_limits<int>::max() / 16;
 
 } // namespace
 
-OversampleChain::UpStages::UpStages()
+template <template <int, typename> class Stage, typename Lanes>
+OversampleChain::Stages<Stage, Lanes>::Stages()
     : x2(kCoefficients2x), x4(kCoefficients4x), x8(kCoefficients8x), x16(kCoefficients16x)
 {
 }
 
-void OversampleChain::UpStages::Reset() noexcept
+template <template <int, typename> class Stage, typename Lanes>
+void OversampleChain::Stages<Stage, Lanes>::Reset() noexcept
 {
     x2.Reset();
     x4.Reset();
@@ -40,23 +42,13 @@ void OversampleChain::UpStages::Reset() noexcept
     x16.Reset();
 }
 
-OversampleChain::DownStages::DownStages()
-    : x2(kCoefficients2x), x4(kCoefficients4x), x8(kCoefficients8x), x16(kCoefficients16x)
-{
-}
-
-void OversampleChain::DownStages::Reset() noexcept
-{
-    x2.Reset();
-    x4.Reset();
-    x8.Reset();
-    x16.Reset();
-}
-
-OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount)
+OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount,
+                                 Slices slices)
     : blockMode(blockModeOn), inputChannels(std::max(inputCount, 0)), outputChannels(std::max(outputCount, 0)),
-      callbackInputs(inputChannels, nullptr), callbackOutputs(outputChannels, nullptr), upStages(inputChannels),
-      downStages(outputChannels), stereoForm(HalfBandAvxAvailable() ? HalfBandForm::kAvx : HalfBandForm::kPairs)
+      inPlace(slices == Slices::kInPlace && inputChannels == outputChannels), callbackInputs(inputChannels, nullptr),
+      callbackOutputs(outputChannels, nullptr), upPairs(inputChannels / 2), downPairs(outputChannels / 2),
+      upAlone(inputChannels % 2), downAlone(outputChannels % 2),
+      stereoForm(HalfBandAvxAvailable() ? HalfBandForm::kAvx : HalfBandForm::kPairs)
 {
     for (int slot = 0; slot < kRates; ++slot) {
         upPointers[slot].assign(inputChannels, nullptr);
@@ -88,9 +80,13 @@ void OversampleChain::Prepare(int blockSize)
 
 void OversampleChain::Reset() noexcept
 {
-    for (UpStages& stages : upStages)
+    for (UpPairStages& stages : upPairs)
         stages.Reset();
-    for (DownStages& stages : downStages)
+    for (DownPairStages& stages : downPairs)
+        stages.Reset();
+    for (UpStages& stages : upAlone)
+        stages.Reset();
+    for (DownStages& stages : downAlone)
         stages.Reset();
 }
 
@@ -115,7 +111,7 @@ void OversampleChain::Grow(int maxFactor, int frames)
     for (int slot = 0; slot < kRates && RateOfSlot(slot) <= maxFactor; ++slot) {
         const std::size_t perChannel = static_cast<std::size_t>(frames) * RateOfSlot(slot);
         const std::size_t upSize = perChannel * inputChannels;
-        const std::size_t downSize = perChannel * outputChannels;
+        const std::size_t downSize = inPlace ? 0 : perChannel * outputChannels;
         if (upBuffers[slot].size() < upSize)
             grownUp[slot].resize(upSize);
         if (downBuffers[slot].size() < downSize)
@@ -137,7 +133,9 @@ void OversampleChain::Layout() noexcept
         for (int c = 0; c < inputChannels; ++c)
             upPointers[slot][c] = used ? upBuffers[slot].data() + c * stride : nullptr;
         for (int c = 0; c < outputChannels; ++c)
-            downPointers[slot][c] = used ? downBuffers[slot].data() + c * stride : nullptr;
+            downPointers[slot][c] = inPlace ? upPointers[slot][c]
+                                    : used  ? downBuffers[slot].data() + c * stride
+                                            : nullptr;
     }
 }
 
@@ -160,19 +158,22 @@ void OversampleChain::Run(double* const* inputs, double* const* outputs, int fra
 void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount,
                                int outputCount, BlockCallback callback) noexcept
 {
-    // Channels go through the stages two at a time; an odd one out goes alone.
+    // Channels go through the stages two at a time; an odd one out goes alone, on its pair's
+    // stages when it has a pair.
+    const auto channelOfPair = [](auto& stage, const double* from, double* to, int count) noexcept {
+        stage.ProcessChannel(0, from, to, count);
+    };
+    const auto alone = [](auto& stage, const double* from, double* to, int count) noexcept {
+        stage.Process(from, to, count);
+    };
     int c = 0;
     for (; c + 1 < inputCount; c += 2)
-        UpBoth(upStages[c], upStages[c + 1], inputs[c] + offset, inputs[c + 1] + offset, c, n);
+        UpBoth(upPairs[c / 2], inputs[c] + offset, inputs[c + 1] + offset, c, n);
     if (c < inputCount) {
-        UpStages& stages = upStages[c];
-        stages.x2.Process(inputs[c] + offset, upPointers[0][c], n);
-        if (factor >= 4)
-            stages.x4.Process(upPointers[0][c], upPointers[1][c], 2 * n);
-        if (factor >= 8)
-            stages.x8.Process(upPointers[1][c], upPointers[2][c], 4 * n);
-        if (factor >= 16)
-            stages.x16.Process(upPointers[2][c], upPointers[3][c], 8 * n);
+        if (c + 1 < inputChannels)
+            UpOne(upPairs[c / 2], inputs[c] + offset, c, n, channelOfPair);
+        else
+            UpOne(upAlone[0], inputs[c] + offset, c, n, alone);
     }
 
     const int slot = std::countr_zero(static_cast<unsigned>(factor)) - 1;
@@ -189,47 +190,69 @@ void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, in
 
     c = 0;
     for (; c + 1 < outputCount; c += 2)
-        DownBoth(downStages[c], downStages[c + 1], outputs[c] + offset, outputs[c + 1] + offset, c, n);
+        DownBoth(downPairs[c / 2], outputs[c] + offset, outputs[c + 1] + offset, c, n);
     if (c < outputCount) {
-        DownStages& stages = downStages[c];
-        if (factor >= 16)
-            stages.x16.Process(downPointers[3][c], downPointers[2][c], 8 * n);
-        if (factor >= 8)
-            stages.x8.Process(downPointers[2][c], downPointers[1][c], 4 * n);
-        if (factor >= 4)
-            stages.x4.Process(downPointers[1][c], downPointers[0][c], 2 * n);
-        stages.x2.Process(downPointers[0][c], outputs[c] + offset, n);
+        if (c + 1 < outputChannels)
+            DownOne(downPairs[c / 2], outputs[c] + offset, c, n, channelOfPair);
+        else
+            DownOne(downAlone[0], outputs[c] + offset, c, n, alone);
     }
 }
 
-void OversampleChain::UpBoth(UpStages& left, UpStages& right, const double* inLeft, const double* inRight, int c,
-                             int n) noexcept
+template <typename StageSet, typename Process>
+void OversampleChain::UpOne(StageSet& stages, const double* in, int c, int n, Process process) noexcept
 {
-    const auto stage = [&](auto& l, auto& r, const double* fromL, const double* fromR, int slot, int count) {
-        l.ProcessStereo(l, r, fromL, fromR, upPointers[slot][c], upPointers[slot][c + 1], count, stereoForm);
-    };
-    stage(left.x2, right.x2, inLeft, inRight, 0, n);
+    process(stages.x2, in, upPointers[0][c], n);
     if (factor >= 4)
-        stage(left.x4, right.x4, upPointers[0][c], upPointers[0][c + 1], 1, 2 * n);
+        process(stages.x4, upPointers[0][c], upPointers[1][c], 2 * n);
     if (factor >= 8)
-        stage(left.x8, right.x8, upPointers[1][c], upPointers[1][c + 1], 2, 4 * n);
+        process(stages.x8, upPointers[1][c], upPointers[2][c], 4 * n);
     if (factor >= 16)
-        stage(left.x16, right.x16, upPointers[2][c], upPointers[2][c + 1], 3, 8 * n);
+        process(stages.x16, upPointers[2][c], upPointers[3][c], 8 * n);
 }
 
-void OversampleChain::DownBoth(DownStages& left, DownStages& right, double* outLeft, double* outRight, int c,
-                               int n) noexcept
+template <typename StageSet, typename Process>
+void OversampleChain::DownOne(StageSet& stages, double* out, int c, int n, Process process) noexcept
 {
-    const auto stage = [&](auto& l, auto& r, int slot, double* toL, double* toR, int count) {
-        l.ProcessStereo(l, r, downPointers[slot][c], downPointers[slot][c + 1], toL, toR, count, stereoForm);
+    if (factor >= 16)
+        process(stages.x16, downPointers[3][c], downPointers[2][c], 8 * n);
+    if (factor >= 8)
+        process(stages.x8, downPointers[2][c], downPointers[1][c], 4 * n);
+    if (factor >= 4)
+        process(stages.x4, downPointers[1][c], downPointers[0][c], 2 * n);
+    process(stages.x2, downPointers[0][c], out, n);
+}
+
+void OversampleChain::UpBoth(UpPairStages& stages, const double* inLeft, const double* inRight, int c, int n) noexcept
+{
+    const auto stage = [&](auto& both, const double* fromL, const double* fromR, int slot, int count) {
+        both.ProcessStereo(fromL, fromR, upPointers[slot][c], upPointers[slot][c + 1], count, stereoForm);
+    };
+    if (factor >= 4) // the two lowest stages in one loop
+        stages.x2.ProcessStereoThen(stages.x4, inLeft, inRight, upPointers[0][c], upPointers[0][c + 1],
+                                    upPointers[1][c], upPointers[1][c + 1], n, stereoForm);
+    else
+        stage(stages.x2, inLeft, inRight, 0, n);
+    if (factor >= 8)
+        stage(stages.x8, upPointers[1][c], upPointers[1][c + 1], 2, 4 * n);
+    if (factor >= 16)
+        stage(stages.x16, upPointers[2][c], upPointers[2][c + 1], 3, 8 * n);
+}
+
+void OversampleChain::DownBoth(DownPairStages& stages, double* outLeft, double* outRight, int c, int n) noexcept
+{
+    const auto stage = [&](auto& both, int slot, double* toL, double* toR, int count) {
+        both.ProcessStereo(downPointers[slot][c], downPointers[slot][c + 1], toL, toR, count, stereoForm);
     };
     if (factor >= 16)
-        stage(left.x16, right.x16, 3, downPointers[2][c], downPointers[2][c + 1], 8 * n);
+        stage(stages.x16, 3, downPointers[2][c], downPointers[2][c + 1], 8 * n);
     if (factor >= 8)
-        stage(left.x8, right.x8, 2, downPointers[1][c], downPointers[1][c + 1], 4 * n);
-    if (factor >= 4)
-        stage(left.x4, right.x4, 1, downPointers[0][c], downPointers[0][c + 1], 2 * n);
-    stage(left.x2, right.x2, 0, outLeft, outRight, n);
+        stage(stages.x8, 2, downPointers[1][c], downPointers[1][c + 1], 4 * n);
+    if (factor >= 4) // the two lowest stages in one loop, as on the way up
+        stages.x2.ProcessStereoAfter(stages.x4, downPointers[1][c], downPointers[1][c + 1], downPointers[0][c],
+                                     downPointers[0][c + 1], outLeft, outRight, n, stereoForm);
+    else
+        stage(stages.x2, 0, outLeft, outRight, n);
 }
 
 } // namespace brelvo

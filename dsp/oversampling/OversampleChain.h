@@ -57,6 +57,12 @@ public:
 
     static constexpr int kMaxFactorIndex = 4;
 
+    // Where the callback writes its slices: output buffers of their own, or over its input slices,
+    // which saves a callback that works in place a copy per slice. In place, each output pointer is
+    // its channel's input pointer; it needs as many output channels as input channels (else the
+    // chain keeps separate buffers).
+    enum class Slices { kSeparate, kInPlace };
+
     // Frames the owner reports to the host as the chain's latency. The stages are recursive, so
     // their delay varies with frequency: this one figure is declared for every oversampled
     // factor, none without oversampling. kMaxLatency is the largest, for a host's latency range.
@@ -66,7 +72,8 @@ public:
     // Setup thread. Builds the stages for the channel counts (fixed for the chain's
     // life), applies the factor index as SetFactor does and prepares for 512 frames.
     // In single-frame mode (blockMode false) the buffers hold one frame per channel.
-    OversampleChain(int factorIndex, bool blockMode, int inputChannels, int outputChannels);
+    OversampleChain(int factorIndex, bool blockMode, int inputChannels, int outputChannels,
+                    Slices slices = Slices::kSeparate);
 
     // Owner's thread. Factor index 0..4 (factor 1..16). A new index is stored and the
     // chain re-prepared for 512 frames; an unchanged or out-of-range index does nothing.
@@ -99,23 +106,21 @@ public:
 private:
     static constexpr int kRates = 4; // slots for 2x, 4x, 8x, 16x
 
-    struct UpStages {
-        UpStages();
+    // The stages of one channel (Lanes HalfBandPair) or of two side by side (HalfBandPairs), in
+    // rate order.
+    template <template <int, typename> class Stage, typename Lanes>
+    struct Stages {
+        Stages();
         void Reset() noexcept;
-        HalfBandUpsampler<12> x2;
-        HalfBandUpsampler<4> x4;
-        HalfBandUpsampler<3> x8;
-        HalfBandUpsampler<2> x16;
+        Stage<12, Lanes> x2;
+        Stage<4, Lanes> x4;
+        Stage<3, Lanes> x8;
+        Stage<2, Lanes> x16;
     };
-
-    struct DownStages {
-        DownStages();
-        void Reset() noexcept;
-        HalfBandDownsampler<12> x2;
-        HalfBandDownsampler<4> x4;
-        HalfBandDownsampler<3> x8;
-        HalfBandDownsampler<2> x16;
-    };
+    using UpStages = Stages<HalfBandUpsampler, HalfBandPair>;
+    using DownStages = Stages<HalfBandDownsampler, HalfBandPair>;
+    using UpPairStages = Stages<HalfBandUpsampler, HalfBandPairs>;
+    using DownPairStages = Stages<HalfBandDownsampler, HalfBandPairs>;
 
     static constexpr int RateOfSlot(int slot) { return 2 << slot; }
 
@@ -125,18 +130,25 @@ private:
     void RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount, int outputCount,
                   BlockCallback callback) noexcept;
     // The stages of channels c and c + 1 side by side, between the host arrays and the buffers.
-    void UpBoth(UpStages& left, UpStages& right, const double* inLeft, const double* inRight, int c, int n) noexcept;
-    void DownBoth(DownStages& left, DownStages& right, double* outLeft, double* outRight, int c, int n) noexcept;
+    void UpBoth(UpPairStages& stages, const double* inLeft, const double* inRight, int c, int n) noexcept;
+    void DownBoth(DownPairStages& stages, double* outLeft, double* outRight, int c, int n) noexcept;
+    // Channel c's stages alone; `process(stage, from, to, count)` runs one of them.
+    template <typename StageSet, typename Process>
+    void UpOne(StageSet& stages, const double* in, int c, int n, Process process) noexcept;
+    template <typename StageSet, typename Process>
+    void DownOne(StageSet& stages, double* out, int c, int n, Process process) noexcept;
 
     int factorIndex = 0;
     int factor = 1;
     bool blockMode;
     int inputChannels;
     int outputChannels;
+    bool inPlace;
     int blockFrames = 0; // frames per channel the buffers are laid out for
 
     // Per rate, channel-major: channel c of the r-times buffer starts c x blockFrames x r
-    // samples in. The buffers only grow; rates above the factor keep null pointers.
+    // samples in. The buffers only grow; rates above the factor keep null pointers. In place, the
+    // down pointers are the up pointers and the down buffers stay empty.
     std::array<std::vector<double>, kRates> upBuffers;
     std::array<std::vector<double>, kRates> downBuffers;
     std::array<std::vector<double*>, kRates> upPointers;
@@ -144,8 +156,11 @@ private:
     std::vector<double*> callbackInputs;
     std::vector<double*> callbackOutputs;
 
-    std::vector<UpStages> upStages;
-    std::vector<DownStages> downStages;
+    // Channels 2k and 2k + 1 in pair k, an odd last channel alone.
+    std::vector<UpPairStages> upPairs;
+    std::vector<DownPairStages> downPairs;
+    std::vector<UpStages> upAlone;
+    std::vector<DownStages> downAlone;
     HalfBandForm stereoForm; // chosen once, by the processor
 };
 

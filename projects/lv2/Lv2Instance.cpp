@@ -1,6 +1,7 @@
 #include "projects/lv2/Lv2Instance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -48,14 +49,17 @@ Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& 
     profile.SetChannelConnections(channels, channels);
     profile.Initialise();
     // The ports start at the defaults the initialisation just applied.
-    for (int i = 0; i < kNumControlPorts; ++i)
+    for (int i = 0; i < kNumControlPorts; ++i) {
         lastControls[i] = static_cast<float>(plugin->GetParam(i).Value());
+        watched[i] = &lastControls[i];
+    }
 }
 
 void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
 {
     if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
         controls[port] = static_cast<const float*>(data);
+        watched[port] = data != nullptr ? controls[port] : &lastControls[port];
     } else if (port == static_cast<std::uint32_t>(kLatencyPort)) {
         latency = static_cast<float*>(data);
     } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
@@ -100,14 +104,15 @@ void Lv2Instance::ApplyControlChanges() noexcept
         bypass.SetEnabled(*enabled > 0.0f);
 }
 
-// Most cycles move no control: one pass of plain compares tells (a NaN counts as moved and is
-// skipped there).
+// Most cycles move no control: one pass over the bits tells. Bits that differ for equal values (0
+// and -0) only cost a pass that changes nothing, and a NaN would be skipped there anyway. A port
+// without a connection reads its own last value, which never moves.
 bool Lv2Instance::AnyControlMoved() const noexcept
 {
-    bool moved = false;
+    std::uint32_t differing = 0;
     for (int i = 0; i < kNumControlPorts; ++i)
-        moved |= controls[i] != nullptr && !(*controls[i] == lastControls[i]);
-    return moved;
+        differing |= std::bit_cast<std::uint32_t>(*watched[i]) ^ std::bit_cast<std::uint32_t>(lastControls[i]);
+    return differing != 0;
 }
 
 void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept

@@ -60,6 +60,9 @@ private:
 
     std::array<const float*, kNumControlPorts> controls{};
     std::array<float, kNumControlPorts> lastControls{};
+    // What AnyControlMoved reads per port: the port, or its last value while it has no connection, so
+    // the check needs no test per port.
+    std::array<const float*, kNumControlPorts> watched{};
     std::atomic<bool> followPorts{false};
     float* latency = nullptr;
     float* inputLevel = nullptr;

@@ -88,6 +88,32 @@ TEST(Controls, SwitchesApplyBeforeValuesInOneCycle)
     }
 }
 
+// A control port the host disconnects is no setting: the plug-in keeps its value while the other
+// controls move, and follows the port again once it is connected.
+TEST(Controls, DisconnectedPortKeepsItsValueUntilConnectedAgain)
+{
+    float reconnected = 70.0f;
+    LilvHost host;
+    HostedInstance inst(host, kStereoUri, 48000, 512);
+    Runner run(inst, 64);
+    const LV2_Descriptor* descriptor = lilv_instance_get_descriptor(inst.Instance());
+    LV2_Handle handle = lilv_instance_get_handle(inst.Instance());
+    inst.SetControl(kInputDrive, 30);
+    run.Block(0, 64);
+
+    descriptor->connect_port(handle, kInputDrive, nullptr);
+    inst.SetControl(kInputDrive, 40); // the host's buffer, no longer the port
+    inst.SetControl(kOutputDrive, 50);
+    run.Block(0, 64);
+    auto chunk = SavedChunk(inst);
+    EXPECT_EQ(ChunkValue(chunk, "Input Drive"), 30.0);
+    EXPECT_EQ(ChunkValue(chunk, "Output Drive"), 50.0);
+
+    descriptor->connect_port(handle, kInputDrive, &reconnected);
+    run.Block(0, 64);
+    EXPECT_EQ(ChunkValue(SavedChunk(inst), "Input Drive"), 70.0);
+}
+
 std::vector<float> Sine(std::size_t frames, double amplitude, double hz, double rate)
 {
     std::vector<float> x(frames);

@@ -399,7 +399,7 @@ TYPED_TEST(AnalogStageForms, SaturatorModelMatchesItsStepsTakenOneBlockAtATime)
                 s.SetHissLevel(0.01);
                 StepByStep reference(s, colour);
                 unsigned seed = 3;
-                for (int n : {0, 1, 7, 300}) {
+                for (int n : {0, 1, 7, 300, 65, 131}) {
                     std::vector<double> x(n);
                     for (double& v : x) {
                         seed = seed * 1664525u + 1013904223u;

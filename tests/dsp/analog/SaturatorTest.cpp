@@ -1,11 +1,14 @@
-// The curve and the clip in both forms: one channel (double) and a stereo pair (StereoLanes),
-// the pair with a different case in each lane so a mix-up of lanes shows.
+// The curve and the clip in every form: one channel (double), a stereo pair (StereoLanes) and four
+// samples (QuadLanes), the vectors with a different case in neighbouring lanes so a mix-up of lanes
+// shows.
 #include "dsp/analog/Saturator.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -15,16 +18,22 @@ namespace {
 template <typename Lane>
 class Saturator : public ::testing::Test {
 protected:
-    // f on a left and a right value: two calls for double, one for the pair.
+    // f on a left and a right value: two calls for double, one for the pair, and one for four
+    // lanes holding left, right, right, left (its last two must mirror its first two).
     template <typename F>
     static std::array<double, 2> Apply(F f, double left, double right)
     {
         if constexpr (kLaneCount<Lane> == 1) {
             return {f(left), f(right)};
-        } else {
+        } else if constexpr (kLaneCount<Lane> == 2) {
             std::array<double, 2> out{};
             ScatterLanes(f(Lanes(left, right)), [&](int c, double v) { out[static_cast<std::size_t>(c)] = v; });
             return out;
+        } else {
+            const QuadLanes out = f(QuadLanes{left, right, right, left});
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(out[2]), std::bit_cast<std::uint64_t>(out[1]));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(out[3]), std::bit_cast<std::uint64_t>(out[0]));
+            return {out[0], out[1]};
         }
     }
 };
@@ -33,11 +42,11 @@ struct FormNames {
     template <typename Lane>
     static std::string GetName(int)
     {
-        return kLaneCount<Lane> == 1 ? "Mono" : "Pair";
+        return kLaneCount<Lane> == 1 ? "Mono" : kLaneCount<Lane> == 2 ? "Pair" : "Quad";
     }
 };
 
-using Forms = ::testing::Types<double, StereoLanes>;
+using Forms = ::testing::Types<double, StereoLanes, QuadLanes>;
 TYPED_TEST_SUITE(Saturator, Forms, FormNames);
 
 const auto saturate = [](auto x) { return Saturate(x); };

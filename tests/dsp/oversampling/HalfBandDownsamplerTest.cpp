@@ -53,8 +53,8 @@ TYPED_TEST(HalfBandDownsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChan
     const std::array<std::vector<double>, 2> in{Noise(2000, 12), Noise(2000, 13)};
     for (HalfBandForm form : StereoForms()) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
-        auto left = TestFixture::Make();
-        auto right = TestFixture::Make();
+        constexpr int N = TestFixture::N;
+        HalfBandDownsampler<N, HalfBandPairs> both(ToArray<N>(TestFixture::Coefficients()));
         // In place: each output overwrites its own channel's input.
         std::array<std::vector<double>, 2> buffer = in;
         std::size_t done = 0;
@@ -62,11 +62,12 @@ TYPED_TEST(HalfBandDownsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChan
             const int n = halfband_reference::kStereoChunks[chunk];
             double* l = buffer[0].data();
             double* r = buffer[1].data();
+            // Every other chunk one channel at a time: each keeps its own memories either way.
             if (chunk % 2 == 0) {
-                decltype(left)::ProcessStereo(left, right, l + 2 * done, r + 2 * done, l + done, r + done, n, form);
+                both.ProcessStereo(l + 2 * done, r + 2 * done, l + done, r + done, n, form);
             } else {
-                left.Process(l + 2 * done, l + done, n);
-                right.Process(r + 2 * done, r + done, n);
+                both.ProcessChannel(0, l + 2 * done, l + done, n);
+                both.ProcessChannel(1, r + 2 * done, r + done, n);
             }
             done += n;
         }
@@ -124,6 +125,45 @@ TYPED_TEST(HalfBandDownsamplerTest, WorksInPlaceAndAfterReset)
     inPlace.Process(buffer.data(), buffer.data(), 256);
     buffer.resize(256);
     EXPECT_EQ(buffer, expected) << "reset restarts from silence; output may overwrite its own input";
+}
+
+// The plug-in's two lowest stages in one loop, next to the stages run one after the other; chunks
+// shorter and longer than the second stage's lag, every other chunk as two separate stage calls, so
+// the memories must carry over between the two ways.
+TEST(HalfBandDownsamplerTwoStagesTest, MatchTheScalarStagesOneAfterTheOtherBitForBit)
+{
+    const std::array<std::vector<double>, 2> in{Noise(4000, 31), Noise(4000, 32)};
+    const std::vector<int> chunks{1, 7, 8, 9, 300, 3, 672};
+    for (HalfBandForm form : StereoForms()) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
+        HalfBandDownsampler<4, HalfBandPairs> first(ToArray<4>(halfband_reference::kCoefficients4x));
+        HalfBandDownsampler<12, HalfBandPairs> second(ToArray<12>(halfband_reference::kCoefficients2x));
+        std::array<std::vector<double>, 2> middle{std::vector<double>(2000), std::vector<double>(2000)};
+        std::array<std::vector<double>, 2> out{std::vector<double>(1000), std::vector<double>(1000)};
+        std::size_t done = 0;
+        for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk) {
+            const int n = chunks[chunk];
+            const double* l = in[0].data() + 4 * done;
+            const double* r = in[1].data() + 4 * done;
+            double* middleL = middle[0].data() + 2 * done;
+            double* middleR = middle[1].data() + 2 * done;
+            if (chunk % 2 == 0) {
+                second.ProcessStereoAfter(first, l, r, middleL, middleR, out[0].data() + done, out[1].data() + done, n,
+                                          form);
+            } else {
+                first.ProcessStereo(l, r, middleL, middleR, 2 * n, form);
+                second.ProcessStereo(middleL, middleR, out[0].data() + done, out[1].data() + done, n, form);
+            }
+            done += n;
+        }
+        ASSERT_EQ(done, out[0].size());
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<double> expectedMiddle = ScalarHalfBand(halfband_reference::kCoefficients4x).Down(in[c]);
+            EXPECT_EQ(middle[c], expectedMiddle) << "channel " << c;
+            EXPECT_EQ(out[c], ScalarHalfBand(halfband_reference::kCoefficients2x).Down(expectedMiddle))
+                << "channel " << c;
+        }
+    }
 }
 
 } // namespace

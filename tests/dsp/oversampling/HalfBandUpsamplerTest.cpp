@@ -62,20 +62,19 @@ TYPED_TEST(HalfBandUpsamplerTest, StereoFormsMatchTheScalarReferenceOfEachChanne
     const std::array<std::vector<double>, 2> in{Noise(1000, 3), Noise(1000, 4)};
     for (HalfBandForm form : StereoForms()) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
-        HalfBandUpsampler<N> left(ToArray<N>(TestFixture::Coefficients()));
-        HalfBandUpsampler<N> right(ToArray<N>(TestFixture::Coefficients()));
+        HalfBandUpsampler<N, HalfBandPairs> both(ToArray<N>(TestFixture::Coefficients()));
         std::array<std::vector<double>, 2> out{std::vector<double>(2000), std::vector<double>(2000)};
         std::size_t done = 0;
         for (std::size_t chunk = 0; chunk < halfband_reference::kStereoChunks.size(); ++chunk) {
             const int n = halfband_reference::kStereoChunks[chunk];
             const double* l = in[0].data() + done;
             const double* r = in[1].data() + done;
+            // Every other chunk one channel at a time: each keeps its own memories either way.
             if (chunk % 2 == 0) {
-                HalfBandUpsampler<N>::ProcessStereo(left, right, l, r, out[0].data() + 2 * done,
-                                                    out[1].data() + 2 * done, n, form);
+                both.ProcessStereo(l, r, out[0].data() + 2 * done, out[1].data() + 2 * done, n, form);
             } else {
-                left.Process(l, out[0].data() + 2 * done, n);
-                right.Process(r, out[1].data() + 2 * done, n);
+                both.ProcessChannel(0, l, out[0].data() + 2 * done, n);
+                both.ProcessChannel(1, r, out[1].data() + 2 * done, n);
             }
             done += n;
         }
@@ -133,6 +132,46 @@ TYPED_TEST(HalfBandUpsamplerTest, ResetBehavesAsIfSilencePreceded)
 
     const std::vector<double> in = Noise(64, 2);
     EXPECT_EQ(UpInChunks(used, in, {64}), UpInChunks(fresh, in, {64}));
+}
+
+// The plug-in's two lowest stages in one loop, next to the stages run one after the other; chunks
+// shorter and longer than the second stage's lag, every other chunk as two separate stage calls, so
+// the memories must carry over between the two ways.
+TEST(HalfBandUpsamplerTwoStagesTest, MatchTheScalarStagesOneAfterTheOtherBitForBit)
+{
+    const std::array<std::vector<double>, 2> in{Noise(1000, 21), Noise(1000, 22)};
+    const std::vector<int> chunks{1, 7, 8, 9, 300, 3, 672};
+    for (HalfBandForm form : StereoForms()) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
+        HalfBandUpsampler<12, HalfBandPairs> first(ToArray<12>(halfband_reference::kCoefficients2x));
+        HalfBandUpsampler<4, HalfBandPairs> second(ToArray<4>(halfband_reference::kCoefficients4x));
+        std::array<std::vector<double>, 2> middle{std::vector<double>(2000), std::vector<double>(2000)};
+        std::array<std::vector<double>, 2> out{std::vector<double>(4000), std::vector<double>(4000)};
+        std::size_t done = 0;
+        for (std::size_t chunk = 0; chunk < chunks.size(); ++chunk) {
+            const int n = chunks[chunk];
+            const double* l = in[0].data() + done;
+            const double* r = in[1].data() + done;
+            double* middleL = middle[0].data() + 2 * done;
+            double* middleR = middle[1].data() + 2 * done;
+            double* outL = out[0].data() + 4 * done;
+            double* outR = out[1].data() + 4 * done;
+            if (chunk % 2 == 0) {
+                first.ProcessStereoThen(second, l, r, middleL, middleR, outL, outR, n, form);
+            } else {
+                first.ProcessStereo(l, r, middleL, middleR, n, form);
+                second.ProcessStereo(middleL, middleR, outL, outR, 2 * n, form);
+            }
+            done += n;
+        }
+        ASSERT_EQ(done, in[0].size());
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<double> expectedMiddle = ScalarHalfBand(halfband_reference::kCoefficients2x).Up(in[c]);
+            EXPECT_EQ(middle[c], expectedMiddle) << "channel " << c;
+            EXPECT_EQ(out[c], ScalarHalfBand(halfband_reference::kCoefficients4x).Up(expectedMiddle))
+                << "channel " << c;
+        }
+    }
 }
 
 } // namespace

@@ -150,6 +150,50 @@ TEST_P(OversampleChainFactorTest, SlicesCoverTheUpSampledBlockAndOutputsComeBack
     }
 }
 
+TEST_P(OversampleChainFactorTest, InPlaceSlicesGiveTheSeparateSlicesResult)
+{
+    const int factorIndex = GetParam();
+    const int n = 40;
+    constexpr int kChannels = 3;
+    OversampleChain separate(factorIndex, true, kChannels, kChannels);
+    OversampleChain inPlace(factorIndex, true, kChannels, kChannels, OversampleChain::Slices::kInPlace);
+    for (OversampleChain* chain : {&separate, &inPlace})
+        chain->Prepare(n);
+
+    for (unsigned block = 0; block < 2; ++block) {
+        SCOPED_TRACE(testing::Message() << "block " << block);
+        Block separateIo(kChannels, n, 30 + block);
+        Block inPlaceIo = separateIo;
+        inPlaceIo.Repoint();
+        Recorder separateCalls(kChannels), inPlaceCalls(kChannels);
+        separate.Run(separateIo.data(), separateIo.data(), n, kChannels, kChannels, separateCalls);
+        inPlace.Run(inPlaceIo.data(), inPlaceIo.data(), n, kChannels, kChannels, inPlaceCalls);
+
+        EXPECT_EQ(inPlaceIo.channels, separateIo.channels);
+        ASSERT_EQ(inPlaceCalls.calls.size(), static_cast<std::size_t>(1 << factorIndex));
+        for (const Call& call : inPlaceCalls.calls)
+            EXPECT_EQ(call.outputs, call.inputs) << "each output slice is its input slice";
+    }
+}
+
+TEST(OversampleChainTest, InPlaceNeedsAsManyOutputsAsInputs)
+{
+    OversampleChain chain(1, true, 1, 2, OversampleChain::Slices::kInPlace);
+    chain.Prepare(16);
+    std::vector<double*> inputs, outputs;
+    auto record = [&](double* const* i, double* const* o, int n) {
+        inputs.push_back(i[0]);
+        outputs.push_back(o[0]);
+        for (int c = 0; c < 2; ++c)
+            std::fill(o[c], o[c] + n, 0.5);
+    };
+    Block in(1, 16, 82);
+    Block out(2, 16, 83);
+    chain.Run(in.data(), out.data(), 16, 1, 2, record);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_NE(outputs[0], inputs[0]) << "separate output slices";
+}
+
 TEST_P(OversampleChainFactorTest, ConstantSettlesBackToItself)
 {
     OversampleChain chain(GetParam(), true, 1, 1);
