@@ -2,10 +2,12 @@
 #include "dsp/analog/AnalogStage.h"
 #include "dsp/converter/Adc.h"
 #include "dsp/converter/Dac.h"
+#include "dsp/converter/Quantiser.h"
 #include "dsp/converter/Resampler.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,13 +15,82 @@ namespace {
 
 constexpr int blockSize = 512;
 
-std::vector<double> Signal()
+std::vector<double> Signal(int n = blockSize)
 {
-    std::vector<double> x(blockSize);
-    for (int i = 0; i < blockSize; ++i)
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i)
         x[i] = 0.7 * std::sin(0.031 * i);
     return x;
 }
+
+// The plug-in's defaults: 48 kHz at 4x oversampling, so one host block of 512 frames is 2048
+// samples per channel; 16 bits, dither at -90 dB, 44.1 kHz target with cubic interpolation.
+constexpr int kDefaultRate = 192000;
+constexpr int kDefaultBlock = 4 * blockSize;
+constexpr int kDefaultBits = 16;
+constexpr double kDefaultNoise = 3.162277660169027e-05;
+
+// The quantiser alone on one channel's block at the default depth.
+void BM_QuantiseDefaults(benchmark::State& state)
+{
+    const std::vector<double> source = Signal(kDefaultBlock);
+    std::vector<double> x = source;
+    for (auto _ : state) {
+        brelvo::Quantise(x.data(), kDefaultBlock, kDefaultBits);
+        benchmark::DoNotOptimize(x.data());
+        std::copy(source.begin(), source.end(), x.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * kDefaultBlock);
+}
+BENCHMARK(BM_QuantiseDefaults);
+
+// The D/A model of one channel at the defaults (quantiser and dither).
+void BM_DacDefaults(benchmark::State& state)
+{
+    brelvo::dac d;
+    d.setProcessingRate(kDefaultRate);
+    d.setBitDepth(kDefaultBits);
+    d.setNoiseLevel(kDefaultNoise);
+    const std::vector<double> source = Signal(kDefaultBlock);
+    std::vector<double> x = source;
+    for (auto _ : state) {
+        d.process(x.data(), kDefaultBlock);
+        benchmark::DoNotOptimize(x.data());
+        std::copy(source.begin(), source.end(), x.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * kDefaultBlock);
+}
+BENCHMARK(BM_DacDefaults);
+
+// The A/D models of a stereo pair at the defaults (items: samples per channel). Arguments: 0 the
+// whole model, 1 the anti-alias filters alone; samples per call (2048 for host blocks of 512, 64 for
+// blocks of 16).
+void BM_AdcPairDefaults(benchmark::State& state)
+{
+    brelvo::adc left, right;
+    for (brelvo::adc* a : {&left, &right}) {
+        a->setBitDepth(kDefaultBits);
+        a->setRates(kDefaultRate, 44100);
+        a->setInterpolation(brelvo::Resampler::Cubic);
+        if (state.range(0) != 0) {
+            a->setBitReductionOn(false);
+            a->setResampleOn(false);
+        }
+    }
+    const int n = static_cast<int>(state.range(1));
+    const std::vector<double> source = Signal(kDefaultBlock);
+    std::vector<double> l = source, r = source;
+    for (auto _ : state) {
+        for (int at = 0; at + n <= kDefaultBlock; at += n)
+            brelvo::adc::processPair(left, right, l.data() + at, r.data() + at, n);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        std::copy(source.begin(), source.end(), l.begin());
+        std::copy(source.begin(), source.end(), r.begin());
+    }
+    state.SetItemsProcessed(state.iterations() * kDefaultBlock);
+}
+BENCHMARK(BM_AdcPairDefaults)->ArgNames({"filterOnly", "call"})->ArgsProduct({{0, 1}, {kDefaultBlock, 64}});
 
 // Argument: interpolation mode; 88.2 kHz chain down to 8 kHz (step 11.025).
 void BM_Adc(benchmark::State& state)

@@ -231,9 +231,14 @@ BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
     }
     if (!IsUsableBitDepth(bits) && done == 0)
         return;
-    quantise(x + done, n - done, bits);
-    if (getNoiseOn())
-        noise.AddTo(x, n, getNoiseLevel());
+    if (getNoiseOn()) {
+        // The noise runs on from the faded samples into the rest, quantised in the same pass.
+        const double level = getNoiseLevel();
+        noise.AddTo(x, done, level);
+        QuantiseAddNoise(x + done, n - done, bits, noise, level);
+    } else {
+        quantise(x + done, n - done, bits);
+    }
 }
 
 void converter::resample(double* x, int n) noexcept

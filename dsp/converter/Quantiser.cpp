@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if BRELVO_HOT_CLONES_ON
+#include <immintrin.h>
+#endif
 
 namespace brelvo {
 
@@ -61,28 +64,121 @@ double Step(double x, double q, double r) noexcept
     return std::max(-1.0, y);
 }
 
-} // namespace
-
-BRELVO_HOT_CLONES void Quantise(double* x, int n, int bits) noexcept
+// The block quantised with step q (reciprocal r), two samples at a time, and with kNoise the
+// generator's next sample times d added to each sample in turn.
+//
+// Clamping x q to [-q, q] before the floor gives what clamping the result to [-1, 1] gives
+// (NaN included: it becomes q, as std::min(1.0, NaN) is 1.0), and keeps the floor within its
+// range.
+template <bool kNoise>
+[[gnu::always_inline]] inline void ReducePairs(double* x, int n, double q, double r, NoiseGenerator* noise,
+                                               double d) noexcept
 {
-    if (!IsUsableBitDepth(bits))
-        return;
-    // Step and reciprocal once per block: 2^(bits - 1), a whole number for every usable depth, and
-    // 2^(1 - bits) built from its exponent (exactly 1 / q, without a division on every call).
-    const double q = std::int32_t{1} << (bits - 1);
-    const double r = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 1 - bits) << 52);
+    // A local copy keeps the words in registers while the block is written.
+    NoiseGenerator local;
+    if constexpr (kNoise)
+        local = *noise;
     int i = 0;
     for (; i + 2 <= n; i += 2) {
         Pair v;
         std::memcpy(&v, x + i, sizeof v);
-        // Clamping x q to [-q, q] before the floor gives what clamping the result to
-        // [-1, 1] gives (NaN included: it becomes q, as std::min(1.0, NaN) is 1.0), and
-        // keeps the floor within its range.
-        const Pair y = Floor(Max(Min(v * q, Pair{q, q}), Pair{-q, -q})) * r;
+        Pair y = Floor(Max(Min(v * q, Pair{q, q}), Pair{-q, -q})) * r;
+        if constexpr (kNoise) {
+            const double t0 = local.Next(d);
+            const double t1 = local.Next(d);
+            y += Pair{t0, t1};
+        }
         std::memcpy(x + i, &y, sizeof y);
     }
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         x[i] = Step(x[i], q, r);
+        if constexpr (kNoise)
+            x[i] = local.Add(x[i], d);
+    }
+    if constexpr (kNoise)
+        *noise = local;
+}
+
+#if BRELVO_HOT_CLONES_ON
+
+// ReducePairs with four samples per AVX vector and the processor's floor (vroundpd, std::floor's
+// bits); the last samples go through ReducePairs, inlined: a call to the baseline's SSE code with
+// the vector registers' upper halves still in use would slow that code and all the SSE code after
+// it, as nothing clears them on the way.
+template <bool kNoise>
+BRELVO_V3_VERSION void ReduceQuads(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+{
+    const __m256d high = _mm256_set1_pd(q);
+    const __m256d low = _mm256_set1_pd(-q);
+    const __m256d reciprocal = _mm256_set1_pd(r);
+    NoiseGenerator local;
+    if constexpr (kNoise)
+        local = *noise;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d clamped = _mm256_max_pd(_mm256_min_pd(_mm256_mul_pd(_mm256_loadu_pd(x + i), high), high), low);
+        __m256d y = _mm256_mul_pd(_mm256_round_pd(clamped, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), reciprocal);
+        if constexpr (kNoise) {
+            const double t0 = local.Next(d);
+            const double t1 = local.Next(d);
+            const double t2 = local.Next(d);
+            const double t3 = local.Next(d);
+            y = _mm256_add_pd(y, _mm256_setr_pd(t0, t1, t2, t3));
+        }
+        _mm256_storeu_pd(x + i, y);
+    }
+    if constexpr (kNoise)
+        *noise = local;
+    ReducePairs<kNoise>(x + i, n - i, q, r, noise, d);
+}
+
+BRELVO_V3_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+{
+    if (noise)
+        ReduceQuads<true>(x, n, q, r, noise, d);
+    else
+        ReduceQuads<false>(x, n, q, r, noise, d);
+}
+
+#endif
+
+// Without a generator, no noise.
+BRELVO_BASELINE_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+{
+    if (noise)
+        ReducePairs<true>(x, n, q, r, noise, d);
+    else
+        ReducePairs<false>(x, n, q, r, noise, d);
+}
+
+// Step and reciprocal once per block: 2^(bits - 1), a whole number for every usable depth, and
+// 2^(1 - bits) built from its exponent (exactly 1 / q, without a division on every call).
+double StepFor(int bits) noexcept
+{
+    return std::int32_t{1} << (bits - 1);
+}
+
+double ReciprocalStepFor(int bits) noexcept
+{
+    return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 1 - bits) << 52);
+}
+
+} // namespace
+
+void Quantise(double* x, int n, int bits) noexcept
+{
+    if (!IsUsableBitDepth(bits))
+        return;
+    Reduce(x, n, StepFor(bits), ReciprocalStepFor(bits), nullptr, 0.0);
+}
+
+void QuantiseAddNoise(double* x, int n, int bits, NoiseGenerator& noise, double level) noexcept
+{
+    if (!IsUsableBitDepth(bits)) {
+        noise.AddTo(x, n, level);
+        return;
+    }
+    Reduce(x, n, StepFor(bits), ReciprocalStepFor(bits), &noise, noise.Factor(level));
 }
 
 } // namespace brelvo

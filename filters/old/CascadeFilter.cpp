@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if BRELVO_HOT_CLONES_ON
+#include <immintrin.h>
+#endif
 
 namespace DspOld {
 
@@ -318,6 +321,182 @@ BRELVO_HOT_CLONES void processLanes(const Cascade& left, double* leftState, cons
     }
 }
 
+#if BRELVO_HOT_CLONES_ON
+
+// processLanes with two stages in one AVX vector, stage s of both channels in group s / 2 (lanes
+// 2 (s % 2) and 2 (s % 2) + 1 for left and right). Stage s runs kSkew frames behind stage s - 1, so
+// each vector's input is what the vectors gave kSkew steps before, and one step runs every stage.
+// Every lane does the scalar arithmetic operation for operation. A vector waits for all its lanes,
+// so with a skew of one frame a vector's output would feed its own next input, a longer chain than
+// a stage's feedback; two frames halve it.
+template <int Stages>
+struct SkewedLanes {
+    static constexpr int kGroups = (Stages + 1) / 2;
+    static constexpr int kSkew = 2;
+    // Steps the last stage, whose output leaves the cascade, lags the input.
+    static constexpr std::uint64_t kLag = kSkew * (Stages - 1);
+
+    __m256d c1[kGroups], c2[kGroups], b0[kGroups], b1[kGroups], b2[kGroups];
+    __m256d w1[kGroups], w2[kGroups];
+    // Each stage's output of the last kSkew steps, the latest first.
+    __m256d y[kSkew][kGroups];
+
+    // One step: in is the new frame (left, right) for the first stage. With kEdge only the
+    // stages that have a frame in this step keep their new state (the start and the end of the
+    // block, where the stages' frames run off it); the lanes of a stage past the last (an odd
+    // count) run on zero coefficients and are never read.
+    template <bool kEdge>
+    BRELVO_V3_VERSION [[gnu::always_inline]] inline void step(__m128d in, std::uint64_t k,
+                                                              std::uint64_t frames) noexcept
+    {
+        const __m256d offset = _mm256_set1_pd(kDenormalOffset);
+        const __m256d* earlier = y[kSkew - 1];
+        __m256d x[kGroups];
+        x[0] = _mm256_insertf128_pd(_mm256_castpd128_pd256(in), _mm256_castpd256_pd128(earlier[0]), 1);
+        for (int g = 1; g < kGroups; ++g)
+            x[g] = _mm256_permute2f128_pd(earlier[g - 1], earlier[g], 0x21);
+        for (int h = kSkew - 1; h > 0; --h)
+            for (int g = 0; g < kGroups; ++g)
+                y[h][g] = y[h - 1][g];
+        for (int g = 0; g < kGroups; ++g) {
+            const __m256d w = ((x[g] + c1[g] * w1[g]) + c2[g] * w2[g]) + offset;
+            y[0][g] = (b0[g] * w + b1[g] * w1[g]) + b2[g] * w2[g];
+            if constexpr (kEdge) {
+                // Stage s works on frame k - kSkew s.
+                const auto has = [k, frames](int s) noexcept -> long long {
+                    const auto lag = static_cast<std::uint64_t>(kSkew * s);
+                    return lag <= k && k - lag < frames ? -1 : 0;
+                };
+                const long long lo = has(2 * g), hi = has(2 * g + 1);
+                const __m256d moves = _mm256_castsi256_pd(_mm256_set_epi64x(hi, hi, lo, lo));
+                w2[g] = _mm256_blendv_pd(w2[g], w1[g], moves);
+                w1[g] = _mm256_blendv_pd(w1[g], w, moves);
+            } else {
+                w2[g] = w1[g];
+                w1[g] = w;
+            }
+        }
+    }
+
+    // The last stage's output of this step, to frame of l and r.
+    BRELVO_V3_VERSION [[gnu::always_inline]] inline void store(double* l, double* r, std::uint64_t frame) const noexcept
+    {
+        constexpr int last = Stages - 1;
+        const __m128d v =
+            last % 2 == 0 ? _mm256_castpd256_pd128(y[0][last / 2]) : _mm256_extractf128_pd(y[0][last / 2], 1);
+        _mm_storel_pd(l + frame, v);
+        _mm_storeh_pd(r + frame, v);
+    }
+};
+
+// Calls from this many frames take the skewed stages: shorter ones (blocks of 16 host frames at 4x)
+// ran slower in the plug-in with the skew's masked first and last steps.
+constexpr std::uint64_t kSkewedFrames = 256;
+
+// processLanes<Stages> through SkewedLanes, for calls of at least kSkewedFrames frames.
+template <int Stages>
+BRELVO_V3_VERSION void processLanesSkewed(const Cascade& left, double* leftState, const Cascade& right,
+                                          double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+{
+    using Lanes = SkewedLanes<Stages>;
+    constexpr int kLaneCount = 4 * Lanes::kGroups;
+    // Coefficients and state lane by lane; the lanes past the last stage stay 0.
+    double c1[kLaneCount] = {}, c2[kLaneCount] = {}, b0[kLaneCount] = {}, b1[kLaneCount] = {}, b2[kLaneCount] = {};
+    double w1[kLaneCount] = {}, w2[kLaneCount] = {};
+    for (int s = 0; s < Stages; ++s) {
+        for (int channel = 0; channel < 2; ++channel) {
+            const StageCoefficients& c = (channel == 0 ? left : right).stages()[s].m_current;
+            const double* state = (channel == 0 ? leftState : rightState) + s * kStateSize;
+            const int lane = 2 * s + channel;
+            c1[lane] = c.c1;
+            c2[lane] = c.c2;
+            b0[lane] = c.b0;
+            b1[lane] = c.b1;
+            b2[lane] = c.b2;
+            w1[lane] = state[0];
+            w2[lane] = state[1];
+        }
+    }
+    Lanes lanes;
+    for (int g = 0; g < Lanes::kGroups; ++g) {
+        lanes.c1[g] = _mm256_loadu_pd(c1 + 4 * g);
+        lanes.c2[g] = _mm256_loadu_pd(c2 + 4 * g);
+        lanes.b0[g] = _mm256_loadu_pd(b0 + 4 * g);
+        lanes.b1[g] = _mm256_loadu_pd(b1 + 4 * g);
+        lanes.b2[g] = _mm256_loadu_pd(b2 + 4 * g);
+        lanes.w1[g] = _mm256_loadu_pd(w1 + 4 * g);
+        lanes.w2[g] = _mm256_loadu_pd(w2 + 4 * g);
+        for (int h = 0; h < Lanes::kSkew; ++h)
+            lanes.y[h][g] = _mm256_setzero_pd();
+    }
+    // Steps where every stage has a frame: from the last stage's first to the first stage's last.
+    static_assert(kSkewedFrames > Lanes::kLag);
+    std::uint64_t k = 0;
+    for (; k < Lanes::kLag; ++k)
+        lanes.template step<true>(_mm_set_pd(r[k], l[k]), k, frames);
+    for (; k < frames; ++k) {
+        lanes.template step<false>(_mm_set_pd(r[k], l[k]), k, frames);
+        lanes.store(l, r, k - Lanes::kLag);
+    }
+    for (; k < frames + Lanes::kLag; ++k) {
+        lanes.template step<true>(_mm_setzero_pd(), k, frames);
+        if (k >= Lanes::kLag)
+            lanes.store(l, r, k - Lanes::kLag);
+    }
+    for (int g = 0; g < Lanes::kGroups; ++g) {
+        _mm256_storeu_pd(w1 + 4 * g, lanes.w1[g]);
+        _mm256_storeu_pd(w2 + 4 * g, lanes.w2[g]);
+    }
+    for (int s = 0; s < Stages; ++s) {
+        leftState[s * kStateSize] = w1[2 * s];
+        leftState[s * kStateSize + 1] = w2[2 * s];
+        rightState[s * kStateSize] = w1[2 * s + 1];
+        rightState[s * kStateSize + 1] = w2[2 * s + 1];
+    }
+}
+
+#endif
+
+// processLanes for 1 to 4 stages (false for other counts).
+inline bool processLanesUpTo4(int stages, const Cascade& left, double* leftState, const Cascade& right,
+                              double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+{
+    switch (stages) {
+    case 1: processLanes<1>(left, leftState, right, rightState, frames, l, r); return true;
+    case 2: processLanes<2>(left, leftState, right, rightState, frames, l, r); return true;
+    case 3: processLanes<3>(left, leftState, right, rightState, frames, l, r); return true;
+    case 4: processLanes<4>(left, leftState, right, rightState, frames, l, r); return true;
+    default: return false;
+    }
+}
+
+#if BRELVO_HOT_CLONES_ON
+
+// The same, with the stages skewed from 2 on for calls of kSkewedFrames or more.
+BRELVO_V3_VERSION bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
+                                          double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+{
+    if (frames >= kSkewedFrames) {
+        switch (stages) {
+        case 2: processLanesSkewed<2>(left, leftState, right, rightState, frames, l, r); return true;
+        case 3: processLanesSkewed<3>(left, leftState, right, rightState, frames, l, r); return true;
+        case 4: processLanesSkewed<4>(left, leftState, right, rightState, frames, l, r); return true;
+        default: break;
+        }
+    }
+    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
+}
+
+#endif
+
+// Any x86-64: the two-lane loop.
+BRELVO_BASELINE_VERSION bool processLanesPicked(int stages, const Cascade& left, double* leftState,
+                                                const Cascade& right, double* rightState, std::uint64_t frames,
+                                                double* l, double* r) noexcept
+{
+    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
+}
+
 #endif
 
 #if DSPOLD_HAS_SSE3_PATH
@@ -356,15 +535,9 @@ void CascadeFilter::processPair(CascadeFilter& left, CascadeFilter& right, std::
 #if defined(__SSE2__)
     const int stages = left.numStages();
     if (frames > 0 && left.m_numChannels == 1 && right.m_numChannels == 1 && right.numStages() == stages &&
-        !blocksOverlap(l, r, frames)) {
-        switch (stages) {
-        case 1: return processLanes<1>(left, left.m_state, right, right.m_state, frames, l, r);
-        case 2: return processLanes<2>(left, left.m_state, right, right.m_state, frames, l, r);
-        case 3: return processLanes<3>(left, left.m_state, right, right.m_state, frames, l, r);
-        case 4: return processLanes<4>(left, left.m_state, right, right.m_state, frames, l, r);
-        default: break;
-        }
-    }
+        !blocksOverlap(l, r, frames) &&
+        processLanesPicked(stages, left, left.m_state, right, right.m_state, frames, l, r))
+        return;
 #endif
     left.process(frames, l, 0);
     right.process(frames, r, 0);

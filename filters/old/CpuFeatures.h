@@ -11,11 +11,19 @@
 // build keeps floating-point contraction off (-ffp-contract=off), so no FMA enters either. The
 // choice runs before ThreadSanitizer's runtime is up, so ThreadSanitizer builds keep the baseline
 // only; BRELVO_CPU_BASELINE (a CMake option) does so for any build, to test the baseline path.
+// A loop that needs intrinsics of its own in the x86-64-v3 build defines, where BRELVO_HOT_CLONES_ON
+// is 1, two versions of one function, marked BRELVO_V3_VERSION and BRELVO_BASELINE_VERSION, and the
+// loader picks in the same way; elsewhere the baseline version alone, unmarked.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) &&                \
     !defined(BRELVO_CPU_BASELINE)
+#define BRELVO_HOT_CLONES_ON 1
 #define BRELVO_HOT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define BRELVO_V3_VERSION __attribute__((target("arch=x86-64-v3")))
+#define BRELVO_BASELINE_VERSION __attribute__((target("default")))
 #else
+#define BRELVO_HOT_CLONES_ON 0
 #define BRELVO_HOT_CLONES
+#define BRELVO_BASELINE_VERSION
 #endif
 
 namespace DspOld {

@@ -44,10 +44,10 @@ TEST(Quantiser, RoundsDownToTheGridAndClamps)
     }
 }
 
-TEST(Quantiser, EverySampleOfABlockMatchesTheFormula)
+// Edge values (zeros' signs, the clamp's edges, NaN, infinities, huge values, denormals), then
+// random samples in and beyond the clamp.
+std::vector<double> EdgesThenRandom()
 {
-    // Blocks run two samples at a time; every sample, in every position, must equal
-    // max(-1, min(1, floor(x q) / q)) exactly, including zeros' signs, NaN and infinities.
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::vector<double> in = {0.0,
                               -0.0,
@@ -70,15 +70,53 @@ TEST(Quantiser, EverySampleOfABlockMatchesTheFormula)
     std::uniform_real_distribution<double> sample(-1.3, 1.3);
     for (int i = 0; i < 4000; ++i)
         in.push_back(sample(random));
+    return in;
+}
+
+double Reference(double x, int bits)
+{
+    const double q = std::ldexp(1.0, bits - 1);
+    return std::max(-1.0, std::min(1.0, std::floor(x * q) * (1.0 / q)));
+}
+
+TEST(Quantiser, EverySampleOfABlockMatchesTheFormula)
+{
+    // Blocks run two or four samples at a time; every sample, in every position, must equal
+    // max(-1, min(1, floor(x q) / q)) exactly, including zeros' signs, NaN and infinities.
+    const std::vector<double> in = EdgesThenRandom();
     for (int bits : {1, 4, 16, 24, 31}) {
-        const double q = std::ldexp(1.0, bits - 1);
-        for (int offset : {0, 1}) { // odd and even block lengths
+        for (int offset : {0, 1, 2, 3}) { // every lane and every length of the last samples
             std::vector<double> x(in.begin() + offset, in.end());
             Quantise(x.data(), static_cast<int>(x.size()), bits);
             for (std::size_t i = 0; i < x.size(); ++i) {
-                const double expected = std::max(-1.0, std::min(1.0, std::floor(in[i + offset] * q) * (1.0 / q)));
+                const double expected = Reference(in[i + offset], bits);
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(x[i]), std::bit_cast<std::uint64_t>(expected))
                     << bits << " bits, sample " << i + offset << " = " << in[i + offset] << " gave " << x[i];
+            }
+        }
+    }
+}
+
+TEST(Quantiser, NoiseAddedInTheSamePassFollowsTheGeneratorSampleBySample)
+{
+    // Each sample quantised (or left as it is at a depth without a step), then the generator's
+    // next sample added; the generator runs on from where the block left it.
+    const std::vector<double> in = EdgesThenRandom();
+    for (int bits : {0, 1, 16, 31, 32}) {
+        for (double level : {3.162277660169027e-05, 1.0}) {
+            for (int offset : {0, 1, 2, 3}) {
+                std::vector<double> x(in.begin() + offset, in.end());
+                NoiseGenerator noise, reference;
+                const double d = reference.Factor(level);
+                QuantiseAddNoise(x.data(), static_cast<int>(x.size()), bits, noise, level);
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    const double v = in[i + offset];
+                    const double expected = reference.Add(IsUsableBitDepth(bits) ? Reference(v, bits) : v, d);
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(x[i]), std::bit_cast<std::uint64_t>(expected))
+                        << bits << " bits, level " << level << ", sample " << i + offset << " = " << v << " gave "
+                        << x[i];
+                }
+                ASSERT_EQ(noise.Next(1.0), reference.Next(1.0)) << bits << " bits, offset " << offset;
             }
         }
     }
@@ -102,6 +140,11 @@ TEST(Quantiser, EmptyBlockIsFine)
     Quantise(&x, 0, 4);
     Quantise(&x, -3, 4);
     EXPECT_EQ(x, 0.3);
+    NoiseGenerator noise, untouched;
+    QuantiseAddNoise(&x, 0, 4, noise, 1.0);
+    QuantiseAddNoise(&x, -3, 0, noise, 1.0);
+    EXPECT_EQ(x, 0.3);
+    EXPECT_EQ(noise.Next(1.0), untouched.Next(1.0)) << "no noise consumed";
 }
 
 } // namespace

@@ -58,10 +58,11 @@ TEST_P(CascadeFilterPair, EqualsOneChannelAfterTheOther)
     design(pairRight, c.rightOrder, c.rightCutoff);
     design(monoRight, c.rightOrder, c.rightCutoff);
 
-    std::vector<double> left = noise(3000, 1), right = noise(3000, 2);
+    std::vector<double> left = noise(3523, 1), right = noise(3523, 2);
     std::vector<double> monoL = left, monoR = right;
     std::size_t at = 0;
-    for (int n : {512, 0, 1, 3, 1000, 1484}) {
+    // Short blocks too, and either side of where the vector path with skewed stages takes over.
+    for (int n : {512, 0, 1, 3, 5, 7, 255, 256, 1000, 1484}) {
         const auto frames = static_cast<std::uint64_t>(n);
         DspOld::CascadeFilter::processPair(pairLeft, pairRight, frames, left.data() + at, right.data() + at);
         monoLeft.process(frames, monoL.data() + at, 0);
@@ -76,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Designs, CascadeFilterPair,
                          ::testing::Values(PairCase{6, 0.23, 6, 0.23}, // the converters' anti-alias filter
                                            PairCase{6, 0.1, 6, 0.4},   // each lane its own coefficients
                                            PairCase{1, 0.2, 2, 0.3},   // one stage each
+                                           PairCase{4, 0.2, 3, 0.3},   // two stages each
                                            PairCase{8, 0.05, 7, 0.3},  // four stages each
                                            PairCase{6, 0.2, 4, 0.2},   // stage counts differ
                                            PairCase{0, 0.0, 6, 0.2})); // one never designed
