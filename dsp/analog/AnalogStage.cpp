@@ -190,6 +190,7 @@ public:
     // 1 / make-up and the input DC blocker.
     Lane Front(Lane x) noexcept { return in.Process(x * reciprocal); }
 
+    // The gain alone, for a pass that takes its peak separately.
     Lane Level(Lane v) noexcept { return v * gain; }
 
     // The gain, and the peak it leaves for the meters.
@@ -247,10 +248,23 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
         // chunk's front filter, so their feedback paths overlap, as the lanes' do.
         double* channels[kLaneCount<Lane>];
         std::copy(x, x + kLaneCount<Lane>, channels);
-        const auto load = [&](int i) { return GatherLanes<Lane>([&](int c) { return channels[c][i]; }); };
-        const auto store = [&](int i, Lane v) { ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; }); };
-        const auto front = [&](int i) { store(i, steps.Level(steps.Front(load(i)))); };
-        const auto back = [&](int i) { store(i, steps.Back(load(i))); };
+        // Always inlined: a lambda of its own would be built for the baseline only.
+        const auto load = [&](int i) __attribute__((always_inline))
+        {
+            return GatherLanes<Lane>([&](int c) { return channels[c][i]; });
+        };
+        const auto store = [&](int i, Lane v) __attribute__((always_inline))
+        {
+            ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; });
+        };
+        const auto front = [&](int i) __attribute__((always_inline))
+        {
+            store(i, steps.Level(steps.Front(load(i))));
+        };
+        const auto back = [&](int i) __attribute__((always_inline))
+        {
+            store(i, steps.Back(load(i)));
+        };
         Lane peak = AllLanes<Lane>(0.0);
         for (int i = 0; i < std::min(n, kPassChunk); ++i)
             front(i);
