@@ -48,25 +48,11 @@ TEST(EmphasisStress, ChangesLinksRestoresAndResetsMeetProcessingWithoutRaces)
     }
 
     std::thread audio([&] {
-        std::mt19937 random(1);
-        std::uniform_real_distribution<double> unit(-1.0, 1.0);
-        std::vector<double> left(2048), right(2048);
-        double* channels[] = {left.data(), right.data()};
-        for (int block = 0; block < 1500; ++block) {
+        nonFinite = RunStressAudio(rig, 1500, 2048, 0.03, [&](int block) {
             // A host may only change the layout between blocks, on this thread.
             if (block % 40 == 0)
                 rig.host.SetChannelConnections(block % 80 == 0 ? 1 : 2, block % 80 == 0 ? 1 : 2);
-            const int frames = 1 + static_cast<int>(random() % 2048);
-            for (int i = 0; i < frames; ++i) {
-                left[static_cast<std::size_t>(i)] = 0.9 * unit(random);
-                right[static_cast<std::size_t>(i)] = 0.5 * std::sin(0.03 * (block * 2048 + i));
-            }
-            rig.host.ProcessBlock(channels, channels, frames);
-            for (int i = 0; i < frames; ++i)
-                if (!std::isfinite(left[static_cast<std::size_t>(i)]) ||
-                    !std::isfinite(right[static_cast<std::size_t>(i)]))
-                    ++nonFinite;
-        }
+        });
         done = true;
     });
 

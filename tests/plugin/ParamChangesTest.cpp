@@ -255,11 +255,17 @@ TEST(OversamplingChoice, TakesTheInstanceLock)
 {
     PluginRig rig;
     std::unique_lock<std::recursive_mutex> held(rig.plugin.InstanceLock());
+    std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread change([&] {
+        started = true;
         rig.Set(kOversampling, 0);
         done = true;
     });
+    // Waiting cannot be observed, only its absence: once the thread runs, it gets a window in which
+    // to finish wrongly.
+    while (!started)
+        std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(done) << "waits while an editor resize holds the lock";
     held.unlock();

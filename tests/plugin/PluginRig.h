@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,33 @@ public:
     BrelvoZilk plugin;
     HostProfile host;
 };
+
+// The audio thread of a stress test: `blocks` host blocks of 1 to maxFrames frames (noise on the left,
+// a sine advancing sineStep per sample on the right) through the rig, in place. beforeBlock(block) runs
+// first on this thread, where a host may change the layout. Returns how many output samples were not
+// finite numbers.
+template <typename BeforeBlock>
+long RunStressAudio(PluginRig& rig, int blocks, int maxFrames, double sineStep, BeforeBlock beforeBlock)
+{
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<double> left(static_cast<std::size_t>(maxFrames)), right(static_cast<std::size_t>(maxFrames));
+    double* channels[] = {left.data(), right.data()};
+    long nonFinite = 0;
+    for (int block = 0; block < blocks; ++block) {
+        beforeBlock(block);
+        const int frames = 1 + static_cast<int>(random() % static_cast<unsigned>(maxFrames));
+        for (int i = 0; i < frames; ++i) {
+            left[static_cast<std::size_t>(i)] = 0.9 * unit(random);
+            right[static_cast<std::size_t>(i)] = 0.5 * std::sin(sineStep * (block * maxFrames + i));
+        }
+        rig.host.ProcessBlock(channels, channels, frames);
+        for (int i = 0; i < frames; ++i)
+            if (!std::isfinite(left[static_cast<std::size_t>(i)]) || !std::isfinite(right[static_cast<std::size_t>(i)]))
+                ++nonFinite;
+    }
+    return nonFinite;
+}
 
 inline std::vector<double> Sine(int frames, double hz, double rate, double amplitude)
 {

@@ -25,22 +25,7 @@ TEST(SignalPathStress, ChangesResetsAndMetersMeetProcessingWithoutRaces)
     std::atomic<long> nonFinite{0};
 
     std::thread audio([&] {
-        std::mt19937 random(1);
-        std::uniform_real_distribution<double> unit(-1.0, 1.0);
-        std::vector<double> left(4096), right(4096);
-        double* channels[] = {left.data(), right.data()};
-        for (int block = 0; block < 1000; ++block) {
-            const int frames = 1 + static_cast<int>(random() % 4096);
-            for (int i = 0; i < frames; ++i) {
-                left[static_cast<std::size_t>(i)] = 0.9 * unit(random);
-                right[static_cast<std::size_t>(i)] = 0.5 * std::sin(0.01 * (block * 4096 + i));
-            }
-            rig.host.ProcessBlock(channels, channels, frames);
-            for (int i = 0; i < frames; ++i)
-                if (!std::isfinite(left[static_cast<std::size_t>(i)]) ||
-                    !std::isfinite(right[static_cast<std::size_t>(i)]))
-                    ++nonFinite;
-        }
+        nonFinite = RunStressAudio(rig, 1000, 4096, 0.01, [](int) {});
         done = true;
     });
 

@@ -133,7 +133,7 @@ TYPED_TEST(HalfBandDownsamplerTest, WorksInPlaceAndAfterReset)
 TEST(HalfBandDownsamplerTwoStagesTest, MatchTheScalarStagesOneAfterTheOtherBitForBit)
 {
     const std::array<std::vector<double>, 2> in{Noise(4000, 31), Noise(4000, 32)};
-    const std::vector<int> chunks{1, 7, 8, 9, 300, 3, 672};
+    const std::vector<int>& chunks = halfband_reference::kTwoStageChunks;
     for (HalfBandForm form : StereoForms()) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
         HalfBandDownsampler<4, HalfBandPairs> first(ToArray<4>(halfband_reference::kCoefficients4x));

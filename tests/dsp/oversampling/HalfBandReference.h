@@ -152,5 +152,8 @@ inline std::vector<brelvo::HalfBandForm> StereoForms()
 // run the even-numbered chunks through both channels together and the others one
 // channel at a time, so the memories also pass between the forms.
 inline const std::vector<int> kStereoChunks{1, 7, 2, 300, 3, 687};
+// 1000 samples in chunks shorter than, as long as and longer than the lag by which a second stage
+// follows the first in one loop.
+inline const std::vector<int> kTwoStageChunks{1, 7, 8, 9, 300, 3, 672};
 
 } // namespace halfband_reference

@@ -140,7 +140,7 @@ TYPED_TEST(HalfBandUpsamplerTest, ResetBehavesAsIfSilencePreceded)
 TEST(HalfBandUpsamplerTwoStagesTest, MatchTheScalarStagesOneAfterTheOtherBitForBit)
 {
     const std::array<std::vector<double>, 2> in{Noise(1000, 21), Noise(1000, 22)};
-    const std::vector<int> chunks{1, 7, 8, 9, 300, 3, 672};
+    const std::vector<int>& chunks = halfband_reference::kTwoStageChunks;
     for (HalfBandForm form : StereoForms()) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form));
         HalfBandUpsampler<12, HalfBandPairs> first(ToArray<12>(halfband_reference::kCoefficients2x));
