@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -37,21 +38,53 @@ TEST(Metadata, Lv2lsListsBothPlugins)
     EXPECT_NE(r.output.find(std::string(kStereoUri) + "\n"), std::string::npos) << r.output;
 }
 
+// The build tree's own install: an absolute folder staged with DESTDIR, a relative one below --prefix.
 TEST(Metadata, InstallPutsAWorkingBundleInTheChosenFolder)
 {
     const std::string stage = std::string(BUILD_DIR) + "/lv2-install-test";
-    const ToolResult install = RunTool("rm -rf '" + stage + "' && DESTDIR='" + stage +
-                                       "' '" CMAKE_COMMAND_PATH "' --install '" BUILD_DIR "' --component lv2");
-    ASSERT_EQ(install.exitCode, 0) << install.output;
     std::string dir = LV2_INSTALL_DIR;
-    if (dir.empty() || dir.front() != '/')
-        GTEST_SKIP() << "a folder below the prefix: " << dir;
-    dir = stage + dir;
+    ASSERT_FALSE(dir.empty());
+    const bool relative = dir.front() != '/';
+    const ToolResult install =
+        RunTool("rm -rf '" + stage + "' && " + (relative ? "" : "DESTDIR='" + stage + "' ") + "'" CMAKE_COMMAND_PATH
+                "' --install '" BUILD_DIR "' --component lv2" + (relative ? " --prefix '" + stage + "'" : ""));
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    dir = stage + (relative ? "/" : "") + dir;
     const ToolResult listed = RunTool("LV2_PATH='" + dir + "' lv2ls");
     EXPECT_EQ(listed.output, std::string(kMonoUri) + "\n" + kStereoUri + "\n") << "installed into " << dir;
     const ToolResult files = RunTool("ls '" + dir + "/BrelvoZilk.lv2'");
     EXPECT_EQ(files.output, "BrelvoZilk.so\nBrelvoZilk.ttl\nBrelvoZilk_ui.so\nmanifest.ttl\n");
     RunTool("rm -rf '" + stage + "'");
+}
+
+// The install folder option in a project of its own (tests/lv2/install-dir), configured from another
+// folder as a user would: a relative folder lands below the prefix given to `cmake --install`, an
+// absolute one and the default (~/.lv2) where they say, whatever the prefix.
+TEST(Metadata, InstallFolderIsBelowThePrefixWhenRelative)
+{
+    const char* source = std::getenv("BRELVO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string work = std::string(BUILD_DIR) + "/lv2-install-dir-test";
+    const struct {
+        std::string option; // -D value, empty: the default
+        std::string bundle; // where the bundle folder must appear, below `work`
+    } cases[] = {
+        {"lib/lv2", "/usr/local/lib/lv2/BrelvoZilk.lv2"},
+        {work + "/absolute/lv2", "/absolute/lv2/BrelvoZilk.lv2"},
+        {"", "/home/.lv2/BrelvoZilk.lv2"},
+    };
+    for (const auto& c : cases) {
+        const std::string option = c.option.empty() ? "" : " '-DBRELVO_LV2_INSTALL_DIR=" + c.option + "'";
+        const ToolResult r = RunTool("rm -rf '" + work + "' && mkdir -p '" + work + "/elsewhere' && cd '" + work +
+                                     "/elsewhere' && HOME='" + work + "/home' '" CMAKE_COMMAND_PATH "' -G Ninja -S '" +
+                                     source + "/tests/lv2/install-dir' -B '" + work + "/build'" + option +
+                                     " && '" CMAKE_COMMAND_PATH "' --install '" + work +
+                                     "/build' --component lv2 --prefix '" + work + "/usr/local'");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const ToolResult found = RunTool("cd '" + work + "' && find . -name CMakeLists.txt -path '*BrelvoZilk.lv2*'");
+        EXPECT_EQ(found.output, "." + c.bundle + "/CMakeLists.txt\n") << "-DBRELVO_LV2_INSTALL_DIR=" << c.option;
+    }
+    RunTool("rm -rf '" + work + "'");
 }
 
 TEST(Metadata, SharedObjectsExportOnlyTheirDescriptor)
