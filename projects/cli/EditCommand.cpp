@@ -42,10 +42,9 @@ CLI::App* AddEditCommand(CLI::App& app, EditOptions& options)
 {
     auto* edit = app.add_subcommand(
         "edit", "Open the editor page in the browser, wired to one plug-in instance playing audio in a loop");
-    edit->add_option("--input", options.input, "Audio file to play in a loop (default: a built-in test signal)")
-        ->check(CLI::ExistingFile);
-    edit->add_option("--state", options.state, "State file to restore first (chunk, VST3 state or VST2 chunk)")
-        ->check(CLI::ExistingFile);
+    // The files are checked when the command runs: one that cannot be read fails (1), as in render.
+    edit->add_option("--input", options.input, "Audio file to play in a loop (default: a built-in test signal)");
+    edit->add_option("--state", options.state, "State file to restore first (chunk, VST3 state or VST2 chunk)");
     edit->add_option("--save-state", options.saveState, "Save the state here when the editor closes and on exit");
     edit->add_option("--port", options.port, "Port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535));
     edit->add_flag("--open", options.open, "Open the editor in the system's browser");

@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cmath>
 #include <numeric>
+#include <span>
+
+#include "plugin/Params.h"
 
 namespace brelvo {
 
@@ -59,6 +62,12 @@ std::string Number(double v)
     return std::string(buf, r.ptr);
 }
 
+bool ParseInteger(std::string_view text, int& value)
+{
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
 int FindParam(const PluginBase& plugin, std::string_view name)
 {
     for (int i = 0; i < plugin.NParams(); ++i)
@@ -69,8 +78,7 @@ int FindParam(const PluginBase& plugin, std::string_view name)
         if (Trim(plugin.GetParam(i).Name()) == Trim(name))
             return i;
     int index = -1;
-    const auto result = std::from_chars(name.data(), name.data() + name.size(), index);
-    if (result.ec == std::errc() && result.ptr == name.data() + name.size() && index >= 0 && index < plugin.NParams())
+    if (ParseInteger(Trim(name), index) && index >= 0 && index < plugin.NParams())
         return index;
     return -1;
 }
@@ -83,28 +91,65 @@ std::string Range(const Param& param)
     return range;
 }
 
-double ParseValue(const Param& param, std::string_view text)
+// The lists whose texts are numbers: what each entry stands for, and in what unit.
+struct ShownValues {
+    std::span<const int> values;
+    const char* unit;
+};
+
+ShownValues ShownValuesOf(int index)
+{
+    switch (index) {
+    case kAdcBitDepth:
+    case kDacBitDepth: return {kBitDepthList.values, "bits"};
+    case kAdcResampleFreq: return {kResampleFreqList.values, "Hz"};
+    default: return {};
+    }
+}
+
+std::string Joined(const std::vector<std::string>& texts, bool quoted)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        joined = Cat(joined, i == 0 ? "" : ", ", quoted ? Quoted(texts[i]) : texts[i]);
+    return joined;
+}
+
+double ParseValue(const Param& param, int index, std::string_view text)
 {
     const std::string lower = Lower(Trim(text));
-    for (std::size_t i = 0; i < param.DisplayTexts().size(); ++i)
-        if (Lower(param.DisplayTexts()[i]) == lower)
+    const auto& texts = param.DisplayTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (Lower(texts[i]) == lower)
             return param.Min() + static_cast<double>(i);
 
     std::string_view number = Trim(text);
     if (const std::string label = Lower(param.Label()); !label.empty() && lower.ends_with(label))
         number = Trim(number.substr(0, number.size() - label.size()));
     double value = 0.0;
-    if (ParseNumber(number, value) && value >= param.Min() && value <= param.Max())
+    const bool isNumber = ParseNumber(number, value);
+    // A number for a bit depth or a rate is that depth or rate: never a position, which would read as one.
+    const ShownValues shown = ShownValuesOf(index);
+    if (isNumber && !shown.values.empty()) {
+        const auto at = std::find(shown.values.begin(), shown.values.end(), value);
+        if (at != shown.values.end())
+            return param.Min() + static_cast<double>(at - shown.values.begin());
+    } else if (isNumber && value >= param.Min() && value <= param.Max()) {
         return value;
+    }
 
     std::string expected;
     if (param.Kind() == ParamKind::Switch) {
         expected = "on or off";
+    } else if (!shown.values.empty()) {
+        std::string numbers;
+        for (std::size_t i = 0; i < shown.values.size(); ++i)
+            numbers = Cat(numbers, i == 0 ? "" : ", ", std::to_string(shown.values[i]));
+        const bool textsAreNumbers = Joined(texts, false) == numbers;
+        expected = Cat("one of ", Joined(texts, true), " (",
+                       textsAreNumbers ? shown.unit : Cat("or in ", shown.unit, ": ", numbers), ")");
     } else if (param.Kind() == ParamKind::List) {
-        expected = "one of ";
-        for (std::size_t i = 0; i < param.DisplayTexts().size(); ++i)
-            expected = Cat(expected, i == 0 ? "" : ", ", Quoted(param.DisplayTexts()[i]));
-        expected = Cat(expected, " (or its number, ", Range(param), ")");
+        expected = Cat("one of ", Joined(texts, true), " (or its position, ", Range(param), ")");
     } else {
         expected = Range(param);
     }
@@ -140,6 +185,9 @@ ParamSetting ParseParamSetting(const PluginBase& plugin, std::string_view text)
             Cat("--set takes NAME=VALUE, not ", Quoted(text), " (run 'brelvozilk params' for the names)"));
     const std::string_view name = text.substr(0, equals);
     const int index = FindParam(plugin, name);
+    if (int number = 0; index < 0 && ParseInteger(Trim(name), number))
+        throw SettingError(Cat("parameter index ", std::to_string(number), " is out of range (0 to ",
+                               std::to_string(plugin.NParams() - 1), "; run 'brelvozilk params' for the list)"));
     if (index < 0) {
         std::string message = Cat("no parameter named ", Quoted(name));
         const std::vector<std::string> close = CloseParamNames(plugin, name);
@@ -148,7 +196,7 @@ ParamSetting ParseParamSetting(const PluginBase& plugin, std::string_view text)
         throw SettingError(Cat(message, close.empty() ? "" : "?", " (run 'brelvozilk params' for the list)"));
     }
     const Param& param = plugin.GetParam(index);
-    return {index, param.Constrain(ParseValue(param, text.substr(equals + 1)))};
+    return {index, param.Constrain(ParseValue(param, index, text.substr(equals + 1)))};
 }
 
 std::string DescribeValue(const Param& param, double value)

@@ -1,13 +1,14 @@
 #pragma once
 // "--set NAME=VALUE" of the render command: NAME a parameter's exact name or index, VALUE a number in
-// the parameter's unit (an optional unit after it), a list text, or on/off for a switch.
+// the parameter's unit (an optional unit after it), a list text, or on/off for a switch. A list whose
+// texts are numbers (bit depths, rates) takes the number it stands for; a list of words its position.
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/PluginBase.h"
+#include "projects/cli/CommandLineError.h"
 
 namespace brelvo {
 
@@ -17,12 +18,13 @@ struct ParamSetting {
 };
 
 // A setting the command cannot use; the message says why and what would work.
-class SettingError : public std::runtime_error {
+class SettingError : public CommandLineError {
 public:
-    using std::runtime_error::runtime_error;
+    using CommandLineError::CommandLineError;
 };
 
-// Throws SettingError for an unknown name (naming close matches) or a value the parameter cannot take.
+// Throws SettingError for an unknown name (naming close matches), an index out of range or a value the
+// parameter cannot take.
 ParamSetting ParseParamSetting(const PluginBase& plugin, std::string_view text);
 
 // Parameter names close to `name`, closest first (at most three).

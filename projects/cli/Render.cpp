@@ -13,6 +13,7 @@
 #include "projects/cli/ProgressBar.h"
 #include "projects/cli/SoundFile.h"
 #include "projects/cli/StateFile.h"
+#include "projects/cli/Text.h"
 
 namespace brelvo {
 
@@ -54,12 +55,15 @@ std::string Decibels(double dB)
 
 void Render(const RenderOptions& options, std::ostream& out, const std::atomic<bool>& stop)
 {
+    // The command line first, whole, before any file is opened.
     if (options.blockSize < 1 || options.blockSize > kMaxBlock)
-        throw RenderError("--block takes 1 to " + std::to_string(kMaxBlock) + " frames");
+        throw CommandLineError(
+            Cat("--block takes 1 to ", std::to_string(kMaxBlock), " frames, not ", std::to_string(options.blockSize)));
     const std::unique_ptr<BrelvoZilk> plugin = CreatePluginInstance({"brelvozilk"});
     std::vector<ParamSetting> settings;
     for (const std::string& text : options.settings)
         settings.push_back(ParseParamSetting(*plugin, text));
+    const FormatChoice formatChoice = ChooseFormat(options.format, options.output);
     // Checked whole before any audio is read: a file that is not a valid state stops the render.
     const std::optional<StateFile> state =
         options.state.empty() ? std::nullopt : std::optional<StateFile>(LoadStateFile(options.state, *plugin));
@@ -67,13 +71,14 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
     SoundFileReader reader(options.input);
     const SF_INFO& in = reader.Info();
     if (in.channels > BrelvoZilk::kMaxChannels)
-        throw RenderError(options.input + " has " + std::to_string(in.channels) +
-                          " channels; BrelvoZilk takes mono or stereo files only");
+        throw RenderError(Cat(FileName(options.input), " has ", std::to_string(in.channels),
+                              " channels; BrelvoZilk takes mono or stereo files only"));
     if (in.samplerate < kMinRenderRate || in.samplerate > kMaxRenderRate)
-        throw RenderError(options.input + " runs at " + std::to_string(in.samplerate) + " Hz; BrelvoZilk takes " +
-                          std::to_string(kMinRenderRate) + " to " + std::to_string(kMaxRenderRate) + " Hz");
+        throw RenderError(Cat(FileName(options.input), " runs at ", std::to_string(in.samplerate),
+                              " Hz; BrelvoZilk takes ", std::to_string(kMinRenderRate), " to ",
+                              std::to_string(kMaxRenderRate), " Hz"));
     const int channels = in.channels;
-    const int format = OutputFormat(options.format, options.output, in.format, channels, in.samplerate);
+    const int format = OutputFormat(formatChoice, in.format, channels, in.samplerate);
     // Every output is checked before the render: a state that could not be saved stops it here.
     if (!options.saveState.empty())
         CheckStateFilePath(options.saveState);

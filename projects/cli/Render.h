@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "projects/cli/CommandLineError.h"
+
 namespace brelvo {
 
 // The sample rates a render takes; edit's loop source takes the same.
@@ -23,7 +25,8 @@ struct RenderOptions {
     std::string saveState; // where the state after the settings is saved as a bare chunk; empty: nowhere
 };
 
-// A render the command refuses or cannot finish; the message says why.
+// A render the command cannot finish (an input it cannot take); the message says why. Values on the
+// command line that cannot be used throw CommandLineError instead.
 class RenderError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -1,5 +1,6 @@
 #include "projects/cli/SoundFile.h"
 
+#include "projects/cli/CommandLineError.h"
 #include "projects/cli/Text.h"
 
 #include <fcntl.h>
@@ -165,13 +166,50 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// libsndfile's message as part of ours: "System error : No space left on device." becomes "no space
+// left on device".
+std::string LibraryReason(std::string text)
+{
+    constexpr std::string_view system = "System error : ";
+    if (text.starts_with(system))
+        text.erase(0, system.size());
+    if (text.ends_with('.'))
+        text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+// Why libsndfile could not open `path` for reading, in the command's words: what the file system says
+// first, then what libsndfile found in the file.
+std::string WhyUnreadable(const std::string& path, int error)
+{
+    if (path != "-") {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            return SystemReason(errno);
+        if (S_ISDIR(st.st_mode))
+            return "it is a folder";
+        if (access(path.c_str(), R_OK) != 0)
+            return SystemReason(errno);
+        if (S_ISREG(st.st_mode) && st.st_size == 0)
+            return "the file is empty";
+    }
+    switch (error) {
+    case SF_ERR_UNRECOGNISED_FORMAT: return "not an audio file in a format libsndfile reads";
+    case SF_ERR_MALFORMED_FILE: return "the audio file is damaged or cut short";
+    case SF_ERR_UNSUPPORTED_ENCODING: return "its sample encoding is not supported";
+    default: return LibraryReason(sf_error_number(error));
+    }
+}
+
 } // namespace
 
 SoundFileReader::SoundFileReader(const std::string& path_) : path(path_)
 {
     file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
-        throw FileError(Cat("cannot read ", path, ": ", sf_strerror(nullptr)));
+        throw FileError(Cat("cannot read ", FileName(path), ": ", WhyUnreadable(path, sf_error(nullptr))));
 }
 
 SoundFileReader::~SoundFileReader()
@@ -184,7 +222,7 @@ long SoundFileReader::Read(double* interleaved, long frames)
 {
     const sf_count_t read = sf_readf_double(file, interleaved, frames);
     if (read < frames && sf_error(file) != SF_ERR_NO_ERROR)
-        throw FileError(Cat("cannot read ", path, ": ", sf_strerror(file)));
+        throw FileError(Cat("cannot read ", FileName(path), ": ", LibraryReason(sf_strerror(file))));
     return static_cast<long>(read);
 }
 
@@ -193,6 +231,9 @@ SoundFileWriter::SoundFileWriter(const std::string& path_, int format, int chann
     int fd = -1;
     if (path == "-") {
         destination = STDOUT_FILENO;
+        const int flags = fcntl(destination, F_GETFL);
+        if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY)
+            Fail("it is not open");
     } else {
         const fs::path target = FollowLinks(path);
         struct stat st {};
@@ -202,15 +243,17 @@ SoundFileWriter::SoundFileWriter(const std::string& path_, int format, int chann
         if (exists && !S_ISREG(st.st_mode)) {
             destination = open(target.c_str(), O_WRONLY | O_CLOEXEC);
             if (destination < 0)
-                Fail(std::strerror(errno));
+                Fail(SystemReason(errno));
             ownsDestination = true;
         } else {
             const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
             tempPath = (folder / Cat(".", target.filename().string(), ".XXXXXX")).string();
             fd = mkstemp(tempPath.data());
             if (fd < 0) {
+                const int error = errno;
                 tempPath.clear();
-                Fail(std::strerror(errno));
+                Fail(error == ENOENT ? Cat("the folder ", FileName(folder.string()), " does not exist")
+                                     : SystemReason(error));
             }
             // mkstemp makes the file private; the result gets the usual permissions.
             const mode_t mask = umask(0);
@@ -226,7 +269,7 @@ SoundFileWriter::SoundFileWriter(const std::string& path_, int format, int chann
         } else {
             spool = UnnamedTempFile();
             if (spool < 0)
-                Fail(Cat("no temporary file: ", std::strerror(errno)));
+                Fail(Cat("no temporary file: ", SystemReason(errno)));
             fd = spool;
         }
     }
@@ -238,7 +281,7 @@ SoundFileWriter::SoundFileWriter(const std::string& path_, int format, int chann
     // libsndfile closes the temporary file; the spool is read back at Commit.
     file = sf_open_fd(fd, SFM_WRITE, &info, tempPath.empty() ? SF_FALSE : SF_TRUE);
     if (file == nullptr) {
-        const std::string reason = sf_strerror(nullptr);
+        const std::string reason = LibraryReason(sf_strerror(nullptr));
         if (fd != destination)
             close(fd);
         spool = -1;
@@ -258,7 +301,7 @@ SoundFileWriter::~SoundFileWriter()
 void SoundFileWriter::Write(const double* interleaved, long frames)
 {
     if (sf_writef_double(file, interleaved, frames) != frames)
-        Fail(sf_strerror(file));
+        Fail(LibraryReason(sf_strerror(file)));
 }
 
 void SoundFileWriter::Commit()
@@ -267,7 +310,7 @@ void SoundFileWriter::Commit()
     const int closed = sf_close(file);
     file = nullptr;
     if (closed != 0)
-        Fail(sf_error_number(closed));
+        Fail(LibraryReason(sf_error_number(closed)));
     if (spool >= 0) {
         std::vector<char> buffer(1 << 16);
         ssize_t n = 0;
@@ -276,17 +319,17 @@ void SoundFileWriter::Commit()
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 || !WriteAll(destination, buffer.data(), static_cast<std::size_t>(n)))
-                Fail(std::strerror(errno));
+                Fail(SystemReason(errno));
         }
     }
     if (!tempPath.empty()) {
         if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0)
-            Fail(std::strerror(errno));
+            Fail(SystemReason(errno));
         tempPath.clear();
     }
     if (ownsDestination && close(destination) != 0) {
         ownsDestination = false;
-        Fail(std::strerror(errno));
+        Fail(SystemReason(errno));
     }
     ownsDestination = false;
     Discard();
@@ -296,7 +339,7 @@ void SoundFileWriter::Commit()
 void SoundFileWriter::Fail(const std::string& reason)
 {
     Discard();
-    throw FileError(Cat("cannot write ", path, ": ", reason));
+    throw FileError(Cat("cannot write ", OutputName(path), ": ", reason));
 }
 
 void SoundFileWriter::Discard() noexcept
@@ -315,52 +358,94 @@ void SoundFileWriter::Discard() noexcept
     ownsDestination = false;
 }
 
-int OutputFormat(const std::string& option, const std::string& outPath, int inputFormat, int channels, int sampleRate)
+FormatChoice ChooseFormat(const std::string& option, const std::string& outPath)
 {
-    int container = inputFormat & SF_FORMAT_TYPEMASK;
-    int encoding = inputFormat & SF_FORMAT_SUBMASK;
-    bool encodingGiven = false;
+    FormatChoice choice;
     if (!option.empty()) {
         const std::size_t dash = option.find('-');
         const auto named = ContainerNamed(option.substr(0, dash));
         if (!named)
-            throw FileError(Cat("unknown format \"", option, "\": use one of ", KnownNames(),
-                                ", optionally with -16, -24, -32, -float or -double"));
-        container = named->first;
-        if (named->second != 0)
-            encoding = named->second, encodingGiven = true;
+            throw CommandLineError(Cat("unknown format \"", option, "\": use one of ", KnownNames(),
+                                       ", optionally with -16, -24, -32, -float or -double"));
+        choice.container = named->first;
+        choice.encoding = named->second;
+        choice.encodingGiven = named->second != 0;
         if (dash != std::string::npos) {
             const std::string encodingName = option.substr(dash + 1);
             const auto e = std::find_if(kEncodings.begin(), kEncodings.end(),
                                         [&](const Named& n) { return encodingName == n.name; });
             if (e == kEncodings.end())
-                throw FileError(Cat("unknown sample encoding \"", encodingName, "\": use 16, 24, 32, float or double"));
-            encoding = e->code;
-            encodingGiven = true;
+                throw CommandLineError(
+                    Cat("unknown sample encoding \"", encodingName, "\": use 16, 24, 32, float or double"));
+            choice.encoding = e->code;
+            choice.encodingGiven = true;
         }
+        // Refused here when no rate or channel count would do; otherwise once the input is known.
+        const int format = choice.container | choice.encoding;
+        if (choice.encodingGiven && !Valid(format, 1, 44100) && !Valid(format, 2, 44100) && !Valid(format, 2, 48000))
+            throw CommandLineError(Cat(FormatName(choice.container, SF_FORMAT_TYPEMASK), " cannot hold ",
+                                       FormatName(choice.encoding, SF_FORMAT_SUBMASK), " samples"));
     } else if (const std::string extension = fs::path(outPath).extension().string(); extension.size() > 1) {
         const auto named = ContainerNamed(extension.substr(1));
         if (!named)
-            throw FileError(Cat("cannot tell a format from the extension of ", outPath, ": use one of ", KnownNames(),
-                                ", or choose one with --format"));
-        container = named->first;
-        if (named->second != 0)
-            encoding = named->second;
+            throw CommandLineError(Cat("cannot tell a format from the extension of ", FileName(outPath),
+                                       ": use one of ", KnownNames(), ", or choose one with --format"));
+        choice.container = named->first;
+        choice.encoding = named->second;
     }
+    return choice;
+}
+
+int OutputFormat(const FormatChoice& choice, int inputFormat, int channels, int sampleRate)
+{
+    const int container = choice.container != 0 ? choice.container : inputFormat & SF_FORMAT_TYPEMASK;
+    const int encoding = choice.encoding != 0 ? choice.encoding : inputFormat & SF_FORMAT_SUBMASK;
     if (Valid(container | encoding, channels, sampleRate))
         return container | encoding;
-    if (encodingGiven)
-        throw FileError(Cat(FormatName(container, SF_FORMAT_TYPEMASK), " cannot hold ",
-                            FormatName(encoding, SF_FORMAT_SUBMASK), " samples"));
     // A container alone takes the closest encoding it holds, else the first libsndfile lists for it.
-    std::vector<int> fallbacks{SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_FLOAT};
-    const std::vector<int> all = Encodings();
-    fallbacks.insert(fallbacks.end(), all.begin(), all.end());
+    std::vector<int> fallbacks;
+    if (!choice.encodingGiven) {
+        fallbacks = {SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_FLOAT};
+        const std::vector<int> all = Encodings();
+        fallbacks.insert(fallbacks.end(), all.begin(), all.end());
+    }
     for (int fallback : fallbacks)
         if (Valid(container | fallback, channels, sampleRate))
             return container | fallback;
-    throw FileError(Cat("cannot write ", FormatName(container, SF_FORMAT_TYPEMASK), " at ", std::to_string(sampleRate),
-                        " Hz with ", std::to_string(channels), " channels"));
+    throw FileError(Cat("cannot write ", FormatName(container, SF_FORMAT_TYPEMASK),
+                        choice.encodingGiven ? Cat(" (", FormatName(encoding, SF_FORMAT_SUBMASK), ")") : "", " at ",
+                        std::to_string(sampleRate), " Hz with ", std::to_string(channels), " channels"));
+}
+
+std::optional<int> AudioFormatOf(std::span<const std::uint8_t> bytes)
+{
+    struct Memory {
+        std::span<const std::uint8_t> bytes;
+        sf_count_t at = 0;
+    } memory{bytes};
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* m) { return static_cast<sf_count_t>(static_cast<Memory*>(m)->bytes.size()); };
+    io.seek = [](sf_count_t offset, int whence, void* m) {
+        auto& mem = *static_cast<Memory*>(m);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? mem.at : sf_count_t(mem.bytes.size());
+        mem.at = std::clamp<sf_count_t>(base + offset, 0, sf_count_t(mem.bytes.size()));
+        return mem.at;
+    };
+    io.read = [](void* to, sf_count_t count, void* m) {
+        auto& mem = *static_cast<Memory*>(m);
+        const sf_count_t n = std::clamp<sf_count_t>(count, 0, sf_count_t(mem.bytes.size()) - mem.at);
+        std::memcpy(to, mem.bytes.data() + mem.at, static_cast<std::size_t>(n));
+        mem.at += n;
+        return n;
+    };
+    io.write = [](const void*, sf_count_t, void*) { return sf_count_t{0}; };
+    io.tell = [](void* m) { return static_cast<Memory*>(m)->at; };
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (file == nullptr)
+        return std::nullopt;
+    sf_close(file);
+    return info.format;
 }
 
 bool ClipsBeyondFullScale(int format)

@@ -4,6 +4,9 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -65,11 +68,24 @@ private:
     bool committed = false;
 };
 
-// The output format: `option` if given, else the one OUT's extension names (wav, wave, aif, aiff,
-// flac, or any other libsndfile writes), else the input's. `option` names a container by the same
-// names, with an optional encoding ("-16", "-24", "-32", "-float", "-double"): "flac", "wav-float".
-// A container alone keeps the input's encoding where the container can hold it.
-int OutputFormat(const std::string& option, const std::string& outPath, int inputFormat, int channels, int sampleRate);
+// What the command line asks of the output format: `option` if given, else the one OUT's extension
+// names (wav, wave, aif, aiff, flac, or any other libsndfile writes), else the input's. `option` names
+// a container by the same names, with an optional encoding ("-16", "-24", "-32", "-float", "-double"):
+// "flac", "wav-float". Throws CommandLineError for a name libsndfile has not, or a container that
+// cannot hold the encoding named.
+struct FormatChoice {
+    int container = 0;          // 0: the input's
+    int encoding = 0;           // 0: the input's
+    bool encodingGiven = false; // named by the option: no other is taken in its place
+};
+FormatChoice ChooseFormat(const std::string& option, const std::string& outPath);
+
+// The format written for this input: a container alone keeps the input's encoding where it can hold
+// it, else takes the closest one it holds. Throws FileError when the choice cannot hold the input.
+int OutputFormat(const FormatChoice& choice, int inputFormat, int channels, int sampleRate);
+
+// The format of the audio file whose first bytes these are, if libsndfile reads them as one.
+std::optional<int> AudioFormatOf(std::span<const std::uint8_t> bytes);
 
 // Whether samples beyond full scale clip when written in `format` (integer encodings).
 bool ClipsBeyondFullScale(int format);

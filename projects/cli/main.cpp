@@ -1,24 +1,41 @@
 // brelvozilk: the BrelvoZilk plug-in on the command line.
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 #include "plugin/BrelvoZilk.h"
+#include "projects/cli/CommandLineError.h"
 #include "projects/cli/EditCommand.h"
 #include "projects/cli/Listings.h"
 #include "projects/cli/Render.h"
 #include "projects/cli/StateFile.h"
+#include "projects/cli/Text.h"
 
 namespace {
 
-// Exit statuses, the same for every subcommand.
+// Exit statuses, the same for every subcommand: 1 a file or the run failed, 2 a command line that
+// cannot be used, 130 a render stopped by Ctrl-C (edit ends that way normally, with 0).
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
+
+constexpr const char* kUsageHint = "Run with --help for more information.\n";
+
+int UsageError(const std::string& message)
+{
+    std::cerr << "brelvozilk: " << message << '\n' << kUsageHint;
+    return kUsageError;
+}
+
+constexpr const char* kCommands = "commands: params, info, render, state, edit";
 
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
@@ -28,16 +45,37 @@ extern "C" void OnInterrupt(int)
     interrupted.store(true);
 }
 
+// A closed standard stream gets /dev/null in its place, so that no file the command opens takes its
+// number: audio meant for standard output must not land in it, nor messages in an output file.
+// Standard output is opened for reading only, so writing to it still fails, and says so.
+void KeepStandardStreamsOpen()
+{
+    constexpr std::pair<int, int> kStreams[] = {
+        {STDIN_FILENO, O_RDONLY}, {STDOUT_FILENO, O_RDONLY}, {STDERR_FILENO, O_WRONLY}};
+    for (const auto& [fd, mode] : kStreams)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", mode);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+}
+
 } // namespace
 
+// Main thread.
 int main(int argc, char** argv)
 {
+    KeepStandardStreamsOpen();
     CLI::App app{"BrelvoZilk: analog and converter colouring for audio"};
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("brelvozilk ").append(brelvo::kVersionString));
-    app.footer(
-        "Exit status: 0 done, 1 failed (a file, a setting or the render itself), 2 usage error (the command line), "
-        "130 interrupted.");
+    app.footer("Exit status: 0 done, 1 failed (a file that cannot be read or written, or the render itself), "
+               "2 usage error (a value on the command line that cannot be used), 130 a render interrupted; "
+               "edit runs until Ctrl-C and then exits 0.");
+    app.failure_message(
+        [](const CLI::App*, const CLI::Error& e) { return brelvo::Cat("brelvozilk: ", e.what(), "\n", kUsageHint); });
     auto* params =
         app.add_subcommand("params", "List the 26 parameters: index, name, kind, range, default, unit, texts");
     auto* info = app.add_subcommand("info", "Print the plug-in's names, version, codes and identifiers");
@@ -60,7 +98,8 @@ int main(int argc, char** argv)
     render
         ->add_option("--set", renderOptions.settings,
                      "NAME=VALUE, repeatable: a parameter by exact name or index; a value in its unit, a list text "
-                     "(\"8\", \"Auto\") or on/off. Applied after the defaults, as host changes")
+                     "(\"22K\", \"Auto\"), a bit depth or rate as a number (8, 22050), a position in a list of "
+                     "words (0 to 3) or on/off. Applied after the defaults, as host changes")
         ->allow_extra_args(false)
         ->type_name("NAME=VALUE");
     render->add_option("--block", renderOptions.blockSize, "Frames per host block")->default_val(512);
@@ -79,13 +118,14 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // An unknown word where the command belongs is named plainly instead of "a subcommand is required".
-        if (const auto extra = app.remaining(); !extra.empty() && app.get_subcommands().empty()) {
+        // A missing or unknown command is named plainly instead of "a subcommand is required".
+        if (app.get_subcommands().empty() && e.get_exit_code() != 0) {
+            const auto extra = app.remaining();
+            if (extra.empty())
+                return UsageError(brelvo::Cat("a command is required (", kCommands, ")"));
             const std::string& word = extra.front();
-            std::cerr << "brelvozilk: unknown " << (word.starts_with('-') ? "option" : "command") << " '" << word
-                      << "' (commands: params, info, render, state, edit)\n"
-                      << "Run with --help for more information.\n";
-            return kUsageError;
+            return UsageError(brelvo::Cat("unknown ", word.starts_with('-') ? "option" : "command", " '", word, "' (",
+                                          kCommands, ")"));
         }
         // Help and --version end well; every parse error is a usage error, whatever code the parser gives it.
         return app.exit(e) == 0 ? 0 : kUsageError;
@@ -109,6 +149,8 @@ int main(int argc, char** argv)
             brelvo::PrintInfo(std::cout, *plugin);
         if (state->parsed())
             brelvo::PrintState(std::cout, *plugin, brelvo::LoadStateFile(statePath, *plugin));
+    } catch (const brelvo::CommandLineError& e) {
+        return UsageError(e.what());
     } catch (const brelvo::RenderInterrupted& e) {
         std::cerr << "brelvozilk: " << e.what() << '\n';
         return kInterrupted;
@@ -116,5 +158,9 @@ int main(int argc, char** argv)
         std::cerr << "brelvozilk: " << e.what() << '\n';
         return kFailed;
     }
-    return std::cout.flush().good() ? 0 : kFailed;
+    if (!std::cout.flush()) {
+        std::cerr << "brelvozilk: cannot write standard output\n";
+        return kFailed;
+    }
+    return 0;
 }

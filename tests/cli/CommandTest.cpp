@@ -1,10 +1,12 @@
 // Runs the built brelvozilk command and checks what it prints and how it exits.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,7 +75,7 @@ TEST(Command, InfoPrintsTheIdentity)
 TEST(Command, BadUseSaysWhatIsWrongAndFails)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", "subcommand is required"},
+        {"", "a command is required"},
         {"bogus", "unknown command 'bogus'"},
         {"--nope", "unknown option '--nope'"},
         {"params extra", "extra"},
@@ -86,36 +88,114 @@ TEST(Command, BadUseSaysWhatIsWrongAndFails)
     }
 }
 
-// 0 done, 1 failed, 2 a usage error, for every subcommand: never the argument parser's own codes.
+// A folder with a short stereo WAV file in it, removed with the object.
+class Folder {
+public:
+    Folder()
+    {
+        char pattern[] = "/tmp/brelvozilk-command-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        path = pattern;
+        SF_INFO info{};
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        info.channels = 2;
+        info.samplerate = 44100;
+        SNDFILE* file = sf_open((path + "/in.wav").c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        const std::vector<double> frames(2 * 441, 0.25);
+        sf_writef_double(file, frames.data(), 441);
+        sf_close(file);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+// One meaning per exit status, for every subcommand: 0 done, 1 a file or the run failed, 2 a value on
+// the command line that cannot be used (with the usage hint), never the argument parser's own codes.
+// Every message starts with the command's name.
 TEST(Command, ExitStatusSaysHowItEnded)
 {
-    const std::pair<const char*, int> cases[] = {
-        {"--help", 0},
-        {"render --help", 0},
-        {"--version", 0},
-        {"params", 0},
-        {"", 2},
-        {"bogus", 2},
-        {"--nope", 2},
-        {"params extra", 2},
-        {"info --nope", 2},
-        {"render", 2},
-        {"render in.wav", 2},
-        {"render in.wav out.wav --block", 2},
-        {"render in.wav out.wav --block many", 2},
-        {"render in.wav out.wav --unknown", 2},
-        {"state", 2},
-        {"edit --port 70000", 2},
-        {"edit --input /nonexistent/in.wav", 2},
-        {"render /nonexistent/in.wav /tmp/out.wav", 1},
-        {"state /nonexistent/brelvozilk.state", 1},
+    const Folder folder;
+    const std::string in = folder.path + "/in.wav";
+    const std::string out = folder.path + "/out.wav";
+    const std::string render = "render " + in + " " + out;
+    const std::string missing = folder.path + "/missing";
+    const struct {
+        std::string args;
+        int status;
+        std::string message; // how standard error starts
+    } cases[] = {
+        {"--help", 0, ""},
+        {"render --help", 0, ""},
+        {"--version", 0, ""},
+        {"params", 0, ""},
+        {render, 0, "rendered " + in + " -> " + out},
+        {"", 2, "brelvozilk: a command is required (commands: params, info, render, state, edit)\n"},
+        {"bogus", 2, "brelvozilk: unknown command 'bogus' (commands: params, info, render, state, edit)\n"},
+        {"--nope", 2, "brelvozilk: unknown option '--nope'"},
+        {"params extra", 2, "brelvozilk: The following argument was not expected: extra\n"},
+        {"info --nope", 2, "brelvozilk: The following argument was not expected: --nope\n"},
+        {"state", 2, "brelvozilk: FILE is required\n"},
+        {"render", 2, "brelvozilk: IN is required\n"},
+        {"render " + in, 2, "brelvozilk: OUT is required\n"},
+        {render + " --block", 2, "brelvozilk: --block: 1 required INT missing\n"},
+        {render + " --block many", 2, "brelvozilk: Could not convert: --block = many\n"},
+        {render + " --block 0", 2, "brelvozilk: --block takes 1 to 65536 frames, not 0\n"},
+        {render + " --block 100000000", 2, "brelvozilk: --block takes 1 to 65536 frames, not 100000000\n"},
+        {render + " --unknown", 2, "brelvozilk: The following argument was not expected: --unknown\n"},
+        {render + " --format bogus", 2, "brelvozilk: unknown format \"bogus\": use one of wav, wave, aif, aiff, flac"},
+        {render + " --format wav-12", 2,
+         "brelvozilk: unknown sample encoding \"12\": use 16, 24, 32, float or double\n"},
+        {render + " --format flac-float", 2, "brelvozilk: FLAC (Free Lossless Audio Codec) cannot hold 32 bit float"},
+        {"render " + in + " " + folder.path + "/out.mp4", 2,
+         "brelvozilk: cannot tell a format from the extension of '" + folder.path + "/out.mp4': use one of wav"},
+        {render + " --set 'Input Gian=3'", 2,
+         "brelvozilk: no parameter named \"Input Gian\"; did you mean \"Input Gain\"?"},
+        {render + " --set 'Input Gain'", 2, "brelvozilk: --set takes NAME=VALUE, not \"Input Gain\""},
+        {render + " --set 99=1", 2, "brelvozilk: parameter index 99 is out of range (0 to 25; "},
+        {render + " --set -1=1", 2, "brelvozilk: parameter index -1 is out of range (0 to 25; "},
+        {render + " --set 'Input Gain=50'", 2, "brelvozilk: \"Input Gain\" takes -15 to 15 dB, not \"50\"\n"},
+        {render + " --set 'Oversampling=8X'", 2,
+         "brelvozilk: \"Oversampling\" takes one of \"None\", \"2X\", \"4X\", \"Auto\" (or its position, 0 to 3), not "
+         "\"8X\"\n"},
+        {"render " + missing + ".wav " + out + " --set 99=1", 2, "brelvozilk: parameter index 99"},
+        {"render " + missing + ".wav " + out, 1, "brelvozilk: cannot read '" + missing + ".wav': no such file\n"},
+        {"render " + folder.path + " " + out, 1, "brelvozilk: cannot read '" + folder.path + "': it is a folder\n"},
+        {"render " + in + " " + missing + "/out.wav", 1,
+         "brelvozilk: cannot write '" + missing + "/out.wav': the folder '" + missing + "' does not exist\n"},
+        {"render " + in + " - >&-", 1, "brelvozilk: cannot write standard output: it is not open\n"},
+        {render + " --state " + missing + ".state", 1,
+         "brelvozilk: cannot open the state file '" + missing + ".state': no such file\n"},
+        {render + " --save-state " + missing + "/s.state", 1,
+         "brelvozilk: cannot write the state file '" + missing + "/s.state': the folder '" + missing +
+             "' does not exist\n"},
+        {"state " + missing + ".state", 1,
+         "brelvozilk: cannot open the state file '" + missing + ".state': no such file\n"},
+        {"state " + in, 1,
+         "brelvozilk: '" + in + "' is not a valid state: it is an audio file (WAV (Microsoft), Signed 16 bit PCM)\n"},
+        {"params >/dev/full", 1, "brelvozilk: cannot write standard output\n"},
+        {"edit --port 70000", 2, "brelvozilk: --port: Value 70000 not in range 0 to 65535\n"},
+        {"edit --input " + missing + ".wav", 1, "brelvozilk: cannot read '" + missing + ".wav': no such file\n"},
+        {"edit --state " + missing + ".state", 1,
+         "brelvozilk: cannot open the state file '" + missing + ".state': no such file\n"},
     };
-    for (const auto& [args, status] : cases)
-        EXPECT_EQ(RunCommand(args).exitCode, status) << args;
+    for (const auto& c : cases) {
+        const Result r = RunCommand(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << c.args;
+        if (c.status == 2) {
+            EXPECT_TRUE(r.err.ends_with("\nRun with --help for more information.\n")) << c.args << "\n" << r.err;
+        }
+        if (c.status != 0) {
+            EXPECT_TRUE(r.out.empty()) << c.args;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(out + ".mp4"));
 
     const Result help = RunCommand("--help");
     EXPECT_NE(help.out.find("Exit status: 0 done, 1 failed"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("2 usage error"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("edit runs until Ctrl-C and then exits 0"), std::string::npos) << help.out;
     EXPECT_EQ(RunCommand("--version").out, "brelvozilk 1.0.3\n");
 }
 
@@ -217,6 +297,9 @@ TEST(Command, StateSaysPlainlyWhenAFileIsNotAValidState)
         {ChunkBytes("not json"), "not one JSON value"},
         {ChunkBytes(R"({"params":[{"name":"Input Gain","value":true}]})"), R"("Input Gain") has no number "value")"},
         {ChunkBytes(R"({"params":{"a":1}})"), R"("params" is not an array)"},
+        {{'h', 'e', 'l', 'l', 'o', '\n'}, "it is a text file; a state chunk starts with the 4-byte length"},
+        {{' ', '{', '}'}, "it is too short to hold the chunk's length"},
+        {{'{', '"', 'p', '"', ':', '1', '}'}, "it is JSON text without the 4-byte length a state chunk starts with"},
     };
     for (const Case& c : cases) {
         const TempFile file(c.bytes);
@@ -228,8 +311,7 @@ TEST(Command, StateSaysPlainlyWhenAFileIsNotAValidState)
     }
     const Result missing = RunCommand("state /nonexistent/brelvozilk.state");
     EXPECT_NE(missing.exitCode, 0);
-    EXPECT_NE(missing.err.find("cannot open the state file '/nonexistent/brelvozilk.state'"), std::string::npos)
-        << missing.err;
+    EXPECT_EQ(missing.err, "brelvozilk: cannot open the state file '/nonexistent/brelvozilk.state': no such file\n");
     const Result folder = RunCommand("state /tmp");
     EXPECT_NE(folder.exitCode, 0);
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;

@@ -404,7 +404,11 @@ TEST(EditCommand, ErrorsAreClearAndExitNonZero)
         std::string message;
     } cases[] = {
         {{"--state", notState.string()}, "is not a valid state"},
-        {{"--input", notAudio.string()}, "cannot read " + notAudio.string()},
+        {{"--input", notAudio.string()}, "cannot read '" + notAudio.string() + "'"},
+        {{"--input", (folder.path / "missing.wav").string()},
+         "cannot read '" + (folder.path / "missing.wav").string() + "': no such file"},
+        {{"--state", (folder.path / "missing.state").string()},
+         "cannot open the state file '" + (folder.path / "missing.state").string() + "': no such file"},
         {{"--save-state", (folder.path / "missing" / "s.bin").string()}, "does not exist"},
         {{"--save-state", folder.path.string()}, "is a folder"},
         {{"--port", "70000"}, "70000"},

@@ -207,6 +207,56 @@ TEST_F(Render, SettingsByNameIndexListTextAndSwitchWord)
     EXPECT_EQ(r.err.find("latency"), std::string::npos) << "no latency without oversampling";
 }
 
+// A number for a list of numbers (bit depths, rates) is the value it shows, never a position; a list of
+// words takes its position. The state keeps positions.
+TEST_F(Render, ListsOfNumbersTakeTheirValuesAndListsOfWordsTheirPositions)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0.05);
+    const std::string depths = R"(one of "24", "20", "18", "16", "12", "11", "8", "4" (bits))";
+    const std::string rates = R"(one of "44.1K", "35K", "32K", "22K", "11K", "8K", "4K" )"
+                              "(or in Hz: 44100, 35000, 32000, 22050, 11025, 8000, 4000)";
+    const std::pair<const char*, std::string> cases[] = {
+        {"ADC Bit Depth=8", "ADC Bit Depth = 8"},
+        {"ADC Bit Depth=8.0", "ADC Bit Depth = 8"},
+        {"DAC Bit Depth=4", "DAC Bit Depth = 4"},
+        {"DAC Bit Depth=24", "DAC Bit Depth = 24"},
+        {"ADC Bit Depth=16", "settings: the defaults\n"},
+        {"ADC Bit Depth=6", R"("ADC Bit Depth" takes )" + depths + R"(, not "6")"},
+        {"ADC Bit Depth=3", R"("ADC Bit Depth" takes )" + depths + R"(, not "3")"},
+        {"DAC Bit Depth=0", R"("DAC Bit Depth" takes )" + depths + R"(, not "0")"},
+        {"ADC Resample freq=22050", "ADC Resample freq = 22K"},
+        {"ADC Resample freq=22K", "ADC Resample freq = 22K"},
+        {"ADC Resample freq=22k", "ADC Resample freq = 22K"},
+        {"ADC Resample freq=11025", "ADC Resample freq = 11K"},
+        {"ADC Resample freq=35000", "ADC Resample freq = 35K"},
+        {"5=4000", "ADC Resample freq = 4K"},
+        {"ADC Resample freq=44100", "settings: the defaults\n"},
+        {"ADC Resample freq=22000", R"("ADC Resample freq" takes )" + rates + R"(, not "22000")"},
+        {"ADC Resample freq=3", R"("ADC Resample freq" takes )" + rates + R"(, not "3")"},
+        {"Oversampling=1", "Oversampling = 2X"},
+        {"ADC Resample interpolation=3", "ADC Resample interpolation = Cubic"},
+        {"ADC Resample interpolation=4",
+         R"("ADC Resample interpolation" takes one of "None", "Sample & hold", "Linear", "Cubic" )"
+         R"((or its position, 0 to 3), not "4")"},
+    };
+    for (const auto& [setting, expected] : cases) {
+        const CommandResult r = Run(in + " " + Path("out.wav") + " --set '" + setting + "'");
+        const bool refused = expected.starts_with('"');
+        EXPECT_EQ(r.exitCode, refused ? 2 : 0) << setting << "\n" << r.err;
+        EXPECT_NE(r.err.find(refused ? "brelvozilk: " + expected + "\n" : expected), std::string::npos)
+            << setting << "\n"
+            << r.err;
+    }
+
+    ASSERT_EQ(Run(in + " " + Path("out.wav") + " --set 'ADC Bit Depth=8' --set 'ADC Resample freq=22050'" +
+                  " --save-state " + Path("saved.state"))
+                  .exitCode,
+              0);
+    const std::string saved = Bytes(Path("saved.state"));
+    EXPECT_NE(saved.find(R"({"name":"ADC Bit Depth","value":6.0})"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"({"name":"ADC Resample freq","value":3.0})"), std::string::npos) << saved;
+}
+
 TEST_F(Render, ReportsMeterPeaksInDb)
 {
     const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.5); // -6 dBFS
@@ -237,27 +287,31 @@ TEST_F(Render, ErrorsSayWhatIsWrongAndLeaveNothingBehind)
     const std::string slow = Make("slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 4000, 0.1);
     std::ofstream(Path("keep.wav")) << "previous result";
     std::ofstream(Path("text.wav")) << "not audio";
+    std::ofstream(Path("empty.wav"));
     const std::string out = Path("keep.wav");
-    const std::pair<std::string, const char*> cases[] = {
-        {surround + " " + out, "has 6 channels; BrelvoZilk takes mono or stereo files only"},
-        {slow + " " + out, "4000 Hz"},
-        {Path("text.wav") + " " + out, "cannot read"},
-        {Path("missing.wav") + " " + out, "cannot read"},
-        {stereo + " " + out + " --set 'Input Gian=3'", "did you mean \"Input Gain\"?"},
-        {stereo + " " + out + " --set 'ADC Bit Reduction=off'", "\" ADC Bit Reduction Enabled\""},
-        {stereo + " " + out + " --set Oversampling=8X", "\"None\", \"2X\", \"4X\", \"Auto\""},
-        {stereo + " " + out + " --set 'Input Gain=50'", "-15 to 15 dB"},
-        {stereo + " " + out + " --set 'Input Gain'", "NAME=VALUE"},
-        {stereo + " " + out + " --set 'Link I/O gain=maybe'", "on or off"},
-        {stereo + " " + out + " --block 0", "--block"},
-        {stereo + " " + out + " --format mp4", "unknown format"},
-        {stereo + " " + Path("keep.mp4"), "cannot tell a format from the extension"},
-        {stereo + " " + Path("no/such/folder/out.wav"), "cannot write"},
+    // 1: a file or the run failed; 2: a value on the command line cannot be used.
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {surround + " " + out, 1, "'" + surround + "' has 6 channels; BrelvoZilk takes mono or stereo files only"},
+        {slow + " " + out, 1, "4000 Hz"},
+        {Path("text.wav") + " " + out, 1,
+         "cannot read '" + Path("text.wav") + "': not an audio file in a format libsndfile reads"},
+        {Path("empty.wav") + " " + out, 1, "cannot read '" + Path("empty.wav") + "': the file is empty"},
+        {Path("missing.wav") + " " + out, 1, "cannot read '" + Path("missing.wav") + "': no such file"},
+        {stereo + " " + out + " --set 'Input Gian=3'", 2, "did you mean \"Input Gain\"?"},
+        {stereo + " " + out + " --set 'ADC Bit Reduction=off'", 2, "\" ADC Bit Reduction Enabled\""},
+        {stereo + " " + out + " --set Oversampling=8X", 2, "\"None\", \"2X\", \"4X\", \"Auto\""},
+        {stereo + " " + out + " --set 'Input Gain=50'", 2, "-15 to 15 dB"},
+        {stereo + " " + out + " --set 'Input Gain'", 2, "NAME=VALUE"},
+        {stereo + " " + out + " --set 'Link I/O gain=maybe'", 2, "on or off"},
+        {stereo + " " + out + " --block 0", 2, "--block"},
+        {stereo + " " + out + " --format mp4", 2, "unknown format"},
+        {stereo + " " + Path("keep.mp4"), 2, "cannot tell a format from the extension"},
+        {stereo + " " + Path("no/such/folder/out.wav"), 1, "cannot write"},
     };
     const std::vector<std::string> before = Files();
-    for (const auto& [args, message] : cases) {
+    for (const auto& [args, status, message] : cases) {
         const CommandResult r = Run(args);
-        EXPECT_EQ(r.exitCode, 1) << args;
+        EXPECT_EQ(r.exitCode, status) << args;
         EXPECT_NE(r.err.find(message), std::string::npos) << args << ":\n" << r.err;
         EXPECT_EQ(Bytes(out), "previous result") << args;
         EXPECT_EQ(Files(), before) << args << ": no temporary file left";

@@ -104,9 +104,13 @@ TEST_P(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime)
     for (const Setting& s : c.settings) {
         char value[32];
         std::snprintf(value, sizeof value, "%g", static_cast<double>(s.value));
-        const std::string name(kParamTable[static_cast<std::size_t>(s.param)].name);
+        const ParamDecl& decl = kParamTable[static_cast<std::size_t>(s.param)];
+        const std::string name(decl.name);
         lv2apply += " -c " + lv2::PortSymbol(name) + " " + value;
-        render += " --set " + Quote(name + "=" + value);
+        // The port takes a list's position; the command its text (a number there is a bit depth or a rate).
+        const std::string text =
+            decl.texts.empty() ? value : std::string(decl.texts[static_cast<std::size_t>(s.value)]);
+        render += " --set " + Quote(name + "=" + text);
     }
     lv2apply += std::string(" ") + kStereoUri;
 

@@ -45,9 +45,9 @@ TEST(Metadata, InstallPutsAWorkingBundleInTheChosenFolder)
     std::string dir = LV2_INSTALL_DIR;
     ASSERT_FALSE(dir.empty());
     const bool relative = dir.front() != '/';
-    const ToolResult install =
-        RunTool("rm -rf '" + stage + "' && " + (relative ? "" : "DESTDIR='" + stage + "' ") + "'" CMAKE_COMMAND_PATH
-                "' --install '" BUILD_DIR "' --component lv2" + (relative ? " --prefix '" + stage + "'" : ""));
+    const ToolResult install = RunTool("rm -rf '" + stage + "' && " + (relative ? "" : "DESTDIR='" + stage + "' ") +
+                                       "'" CMAKE_COMMAND_PATH "' --install '" BUILD_DIR "' --component lv2" +
+                                       (relative ? " --prefix '" + stage + "'" : ""));
     ASSERT_EQ(install.exitCode, 0) << install.output;
     dir = stage + (relative ? "/" : "") + dir;
     const ToolResult listed = RunTool("LV2_PATH='" + dir + "' lv2ls");
