@@ -91,27 +91,28 @@ std::string Range(const Param& param)
     return range;
 }
 
-// The lists whose texts are numbers: what each entry stands for, and in what unit.
+// The lists whose texts are numbers: the value each entry stands for.
 struct ShownValues {
     std::span<const int> values;
-    const char* unit;
+    bool inHz = false; // rates, which the texts abbreviate ("22K" is 22050 Hz); bit depths show theirs whole
 };
 
 ShownValues ShownValuesOf(int index)
 {
     switch (index) {
     case kAdcBitDepth:
-    case kDacBitDepth: return {kBitDepthList.values, "bits"};
-    case kAdcResampleFreq: return {kResampleFreqList.values, "Hz"};
+    case kDacBitDepth: return {kBitDepthList.values, false};
+    case kAdcResampleFreq: return {kResampleFreqList.values, true};
     default: return {};
     }
 }
 
-std::string Joined(const std::vector<std::string>& texts, bool quoted)
+// "\"None\", \"2X\", \"4X\", \"Auto\"".
+std::string Joined(const std::vector<std::string>& texts)
 {
     std::string joined;
     for (std::size_t i = 0; i < texts.size(); ++i)
-        joined = Cat(joined, i == 0 ? "" : ", ", quoted ? Quoted(texts[i]) : texts[i]);
+        joined = Cat(joined, i == 0 ? "" : ", ", Quoted(texts[i]));
     return joined;
 }
 
@@ -145,11 +146,9 @@ double ParseValue(const Param& param, int index, std::string_view text)
         std::string numbers;
         for (std::size_t i = 0; i < shown.values.size(); ++i)
             numbers = Cat(numbers, i == 0 ? "" : ", ", std::to_string(shown.values[i]));
-        const bool textsAreNumbers = Joined(texts, false) == numbers;
-        expected = Cat("one of ", Joined(texts, true), " (",
-                       textsAreNumbers ? shown.unit : Cat("or in ", shown.unit, ": ", numbers), ")");
+        expected = Cat("one of ", Joined(texts), shown.inHz ? Cat(" (or in Hz: ", numbers, ")") : " (bits)");
     } else if (param.Kind() == ParamKind::List) {
-        expected = Cat("one of ", Joined(texts, true), " (or its position, ", Range(param), ")");
+        expected = Cat("one of ", Joined(texts), " (or its position, ", Range(param), ")");
     } else {
         expected = Range(param);
     }

@@ -434,7 +434,8 @@ std::optional<int> AudioFormatOf(std::span<const std::uint8_t> bytes)
     io.read = [](void* to, sf_count_t count, void* m) {
         auto& mem = *static_cast<Memory*>(m);
         const sf_count_t n = std::clamp<sf_count_t>(count, 0, sf_count_t(mem.bytes.size()) - mem.at);
-        std::memcpy(to, mem.bytes.data() + mem.at, static_cast<std::size_t>(n));
+        if (n > 0)
+            std::memcpy(to, mem.bytes.data() + mem.at, static_cast<std::size_t>(n));
         mem.at += n;
         return n;
     };
