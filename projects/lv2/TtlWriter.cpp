@@ -241,6 +241,8 @@ void AppendGroups(std::string& out)
         Add(out, "<", GroupUri(s), ">\n");
         out += "    a pg:Group ;\n";
         Add(out, "    lv2:symbol ", Literal(section.symbol), " ;\n");
+        // Hosts title a group by either: jalv reads lv2:name, others rdfs:label.
+        Add(out, "    lv2:name ", Literal(section.label), " ;\n");
         Add(out, "    rdfs:label ", Literal(section.label), " .\n\n");
     }
 }
