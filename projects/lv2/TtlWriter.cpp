@@ -339,6 +339,7 @@ void AppendUi(std::string& out)
     out += "    rdfs:comment \"Opens the editor page in the web browser, wired to the plug-in's ports.\" ;\n";
     out += "    lv2:extensionData ui:showInterface , ui:idleInterface ;\n";
     out += "    lv2:requiredFeature ui:idleInterface ;\n";
+    out += "    lv2:optionalFeature ui:touch ;\n";
     out += "    ui:portNotification";
     bool first = true;
     for (const Variant& variant : kVariants) {
