@@ -104,7 +104,8 @@ bool BrowserLauncher::Open(const std::string& url, std::string& error)
     const std::string page = folder + "/editor.html";
     if (!WritePrivateFile(page,
                           "<!DOCTYPE html><meta charset=\"utf-8\"><title>BrelvoZilk</title>"
-                          "<script>location.replace(\"" + url + "\");</script>\n",
+                          "<script>location.replace(\"" +
+                              url + "\");</script>\n",
                           error))
         return false;
 

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -152,8 +152,8 @@ struct EditorServerRoutes {
         enum class Kind { Page, Upload };
         explicit Request(Kind k) : kind(k) {}
         const Kind kind;
-        std::string body;   // an upload's body as it arrives
-        bool asked = false; // the page: its request thread was started (the connection suspended)
+        std::string body;    // an upload's body as it arrives
+        bool asked = false;  // the page: its request thread was started (the connection suspended)
         unsigned status = 0; // the page: the answer, once its request thread is done
         std::string reply;
     };
@@ -174,6 +174,7 @@ struct EditorServerRoutes {
         std::size_t sent = 0;
     };
 
+    // Polling thread: each request, first when its header block is in, then for its body.
     static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method,
                              const char* /*version*/, const char* upload, std::size_t* uploadSize, void** state)
     {
@@ -216,6 +217,7 @@ struct EditorServerRoutes {
         return Deliver(server, connection, request.body);
     }
 
+    // Polling thread: the request is over.
     static void Completed(void* /*cls*/, MHD_Connection* /*connection*/, void** state,
                           MHD_RequestTerminationCode /*reason*/)
     {
@@ -223,6 +225,7 @@ struct EditorServerRoutes {
         *state = nullptr;
     }
 
+    // Polling thread: a connection was accepted or closed (before its socket is closed).
     static void Connected(void* cls, MHD_Connection* connection, void** /*socketState*/,
                           MHD_ConnectionNotificationCode code)
     {
@@ -343,7 +346,7 @@ struct EditorServerRoutes {
         return Queue(connection, MHD_HTTP_OK, response);
     }
 
-    // Server stream mutex held: the connection goes on if it waits for this.
+    // A stream's thread, the server's stream mutex held: the connection goes on if it waits for this.
     static void Wake(Stream& stream)
     {
         if (!stream.suspended)
@@ -416,6 +419,7 @@ struct EditorServerRoutes {
         return static_cast<ssize_t>(n);
     }
 
+    // Polling thread: the library is done with the stream (page gone, stream ended, or server stopping).
     static void EndStream(void* cls)
     {
         auto* owner = static_cast<std::shared_ptr<Stream>*>(cls);
@@ -505,13 +509,13 @@ int EditorServer::Listen(int requestedPort)
     port = ntohs(address.sin_port);
 
     daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
-                              nullptr, &EditorServerRoutes::Access, this,                             //
-                              MHD_OPTION_LISTEN_SOCKET, listener,                                     //
-                              MHD_OPTION_NOTIFY_COMPLETED, &EditorServerRoutes::Completed, nullptr,   //
-                              MHD_OPTION_NOTIFY_CONNECTION, &EditorServerRoutes::Connected, this,     //
-                              MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                           //
-                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,                     //
-                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kMaxHeaderBlock,                    //
+                              nullptr, &EditorServerRoutes::Access, this,                           //
+                              MHD_OPTION_LISTEN_SOCKET, listener,                                   //
+                              MHD_OPTION_NOTIFY_COMPLETED, &EditorServerRoutes::Completed, nullptr, //
+                              MHD_OPTION_NOTIFY_CONNECTION, &EditorServerRoutes::Connected, this,   //
+                              MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                         //
+                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,                   //
+                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kMaxHeaderBlock,                  //
                               MHD_OPTION_END);
     if (daemon == nullptr) {
         close(listener);

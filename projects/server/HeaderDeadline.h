@@ -23,7 +23,7 @@ public:
     // Server thread: its headers are complete, or it closed (before its socket is closed).
     void Done(const void* key);
 
-    // Ends the watch; no socket is touched afterwards. Idempotent.
+    // Any thread but the server's: ends the watch; no socket is touched afterwards. Idempotent.
     void Stop();
 
 private:

@@ -104,8 +104,8 @@ protected:
     }
 
     fs::path folder;
-    std::tuple<const char*, std::string, bool> saved[3] = {{"PATH", {}, false}, {"XDG_RUNTIME_DIR", {}, false},
-                                                          {"TMPDIR", {}, false}};
+    std::tuple<const char*, std::string, bool> saved[3] = {
+        {"PATH", {}, false}, {"XDG_RUNTIME_DIR", {}, false}, {"TMPDIR", {}, false}};
 };
 
 TEST_F(LauncherTest, TheBrowserGetsNoDescriptorSessionOrSignalStateOfOurs)

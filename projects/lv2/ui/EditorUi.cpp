@@ -32,10 +32,9 @@ struct EditorUi::Session {
     std::uint64_t openEditor = 0;
 };
 
-EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_,
-                   const LV2UI_Touch* touch_)
-    : channels(channels_), write(write_), controller(controller_), touch(touch_), mirror(CreatePluginInstance({"LV2 UI"})),
-      profile(*mirror, HostFormat::Vst3), glue(*mirror)
+EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_, const LV2UI_Touch* touch_)
+    : channels(channels_), write(write_), controller(controller_), touch(touch_),
+      mirror(CreatePluginInstance({"LV2 UI"})), profile(*mirror, HostFormat::Vst3), glue(*mirror)
 {
     profile.Initialise();
     for (int i = 0; i < kNumControlPorts; ++i)
