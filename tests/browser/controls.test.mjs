@@ -41,10 +41,14 @@ describe('dragging', () => {
     const height = (await page.locator('#input-gain').boundingBox()).height;
     await drag(page, '#input-gain', [-height]);
     near(await valueOf(page, 11), 0.625, 'value after the drag', 1e-6);
+    // The drag is a gesture: its begin and end frame the changes, so the host can record it as one.
     const messages = await sent(page);
-    assert.ok(messages.length >= 2, 'one message per move');
-    assert.ok(messages.every((m) => m.msg === 'SPVFUI' && m.paramIdx === 11));
-    near(messages.at(-1).value, 0.625, 'last sent value', 1e-6);
+    assert.deepEqual(messages[0], { msg: 'BPCFUI', paramIdx: 11 });
+    assert.deepEqual(messages.at(-1), { msg: 'EPCFUI', paramIdx: 11 });
+    const changes = messages.slice(1, -1);
+    assert.ok(changes.length >= 2, 'one message per move');
+    assert.ok(changes.every((m) => m.msg === 'SPVFUI' && m.paramIdx === 11));
+    near(changes.at(-1).value, 0.625, 'last sent value', 1e-6);
     assert.equal(await page.inputValue('#input-gain-val'), '3.8', '3.75 dB shown at step 0.1');
     const turned = await page.evaluate(() => document.querySelector('#input-gain .rotator').style.transform);
     const angle = Number(/^rotate\((.+)deg\)$/.exec(turned)[1]);
@@ -99,7 +103,8 @@ describe('dragging', () => {
     await page.mouse.up({ button: 'right' });
     near(await valueOf(page, 10), 0.25, 'dither level');
     assert.equal(await page.evaluate(() => GetControlByParamId(10)[0].isCaptured()), false);
-    assert.deepEqual(await sent(page), []);
+    assert.deepEqual(await sent(page), [{ msg: 'BPCFUI', paramIdx: 10 }, { msg: 'EPCFUI', paramIdx: 10 }],
+      'a gesture without a change');
     await page.close();
   });
 
@@ -201,7 +206,8 @@ describe('clicking and choosing', () => {
     await page.keyboard.type('2');
     await run(page, calls.value(2, 1));
     assert.equal(await page.evaluate(() => document.activeElement.id), 'preemph-gain');
-    assert.deepEqual(await sent(page), []);
+    assert.deepEqual(await sent(page), [{ msg: 'BPCFUI', paramIdx: 20 }, { msg: 'EPCFUI', paramIdx: 20 }],
+      'the click, a press and release, is an empty gesture; nothing else');
     await page.close();
   });
 

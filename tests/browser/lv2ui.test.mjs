@@ -93,6 +93,13 @@ describe('the LV2 editor UI in Chromium', () => {
     await until(() => near(writes(ui.lines, 11).at(-1), gain) && near(writes(ui.lines, 15).at(-1), -gain),
       () => `host input/output gain ${writes(ui.lines, 11).at(-1)}/${writes(ui.lines, 15).at(-1)}, page ${gain}`);
     await page.waitForFunction((g) => Math.abs(Number(document.getElementById('output-gain-val').value) + g) < 0.1 + 1e-9, gain);
+    // The host heard the drag as a gesture: touched before its first write, let go after its last.
+    await ui.waitFor(/^touch 11 off$/);
+    const on = ui.lines.indexOf('touch 11 on');
+    const off = ui.lines.indexOf('touch 11 off');
+    const dragWrites = ui.lines.map((line, i) => (line.startsWith('write 11 ') ? i : -1)).filter((i) => i >= 0);
+    assert.ok(on >= 0 && dragWrites.length > 0, ui.lines.join('\n'));
+    assert.ok(on < dragWrites[0] && dragWrites.at(-1) < off, ui.lines.join('\n'));
 
     const file = join(await screenshotDir(), 'lv2-ui-stereo.png');
     await page.screenshot({ path: file });
@@ -101,6 +108,85 @@ describe('the LV2 editor UI in Chromium', () => {
     await page.close();
     await ui.waitFor(/^closed$/);
     assert.ok(!ui.lines.some((line) => line.startsWith('stderr:')), ui.lines.join('\n'));
+    ui.child.stdin.end();
+  });
+});
+
+describe('an LV2 editor page whose editor closed', () => {
+  let browser;
+  let ui;
+  let folder;
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), 'brelvozilk-lv2ui-'));
+    const script = join(folder, 'xdg-open');
+    writeFileSync(script, `#!/bin/sh\nsed -n 's/.*location.replace("\\(.*\\)").*/opened: \\1/p' "$1"\n`);
+    chmodSync(script, 0o700);
+    ui = startHost(folder);
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    if (ui && ui.child.exitCode === null) ui.child.kill('SIGKILL');
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  // A page of the editor, its event sources kept where the test can see them.
+  async function openPage(url, route) {
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    await page.addInitScript(() => {
+      const Original = window.EventSource;
+      window.sources = [];
+      window.EventSource = class extends Original {
+        constructor(...args) {
+          super(...args);
+          window.sources.push(this);
+        }
+      };
+    });
+    if (route) await route(page);
+    await page.goto(url);
+    return page;
+  }
+  const live = (page) => page.waitForFunction(() => document.getElementById('preemph-freq').value === '3500');
+  // Says so over the whole page, and listens no more: nothing that answers later is run.
+  async function shownClosed(page) {
+    await page.waitForSelector('#editor-closed');
+    assert.equal(await page.textContent('#editor-closed'), 'This editor is closed.');
+    assert.deepEqual(await page.evaluate(() => window.sources.map((s) => s.readyState)), [2], "its event source closed for good");
+  }
+
+  test('taken over, refused or hidden, the page says it is closed and stops listening', async () => {
+    await ui.waitFor(/^shown$/);
+    const addresses = () => ui.lines.filter((line) => line.startsWith('opened: ')).map((line) => line.slice(8));
+    const url = addresses()[0] ?? (await ui.waitFor(/^opened: /)).slice(8);
+
+    // Taken over by a page opened after it: the closed event. The new page's stream is refused
+    // (204, as when yet another page took over before it loaded).
+    const first = await openPage(url);
+    await live(first);
+    const refused = await openPage(url, (page) => page.route('**/events?*', (route) => route.fulfill({ status: 204 })));
+    await shownClosed(first);
+    await shownClosed(refused);
+
+    // The host hides the editor: the live page closes too, and no request follows.
+    const last = await openPage(url);
+    await live(last);
+    const requests = [];
+    last.on('request', (request) => requests.push(request.url()));
+    ui.send('hide');
+    await shownClosed(last);
+    assert.deepEqual(requests, []);
+
+    // Shown again, a page whose messages are refused (409: another page has the editor).
+    ui.send('show');
+    await until(() => addresses().length === 2, () => ui.lines.join('\n'));
+    const late = await openPage(addresses()[1], (page) => page.route('**/messages?*', (route) => route.fulfill({ status: 409 })));
+    await live(late);
+    await late.evaluate(() => SPVFUI(12, 0.5));
+    await shownClosed(late);
+    await ui.waitFor(/^closed$/); // its stream ended, as when a page is closed
     ui.child.stdin.end();
   });
 });

@@ -32,9 +32,9 @@ struct EditorUi::Session {
     std::uint64_t openEditor = 0;
 };
 
-EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_)
-    : channels(channels_), write(write_), controller(controller_), mirror(CreatePluginInstance({"LV2 UI"})),
-      profile(*mirror, HostFormat::Vst3), glue(*mirror)
+EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_, const LV2UI_Touch* touch_)
+    : channels(channels_), write(write_), controller(controller_), touch(touch_),
+      mirror(CreatePluginInstance({"LV2 UI"})), profile(*mirror, HostFormat::Vst3), glue(*mirror)
 {
     profile.Initialise();
     for (int i = 0; i < kNumControlPorts; ++i)
@@ -106,7 +106,7 @@ int EditorUi::Show()
         session->server.Listen(0);
         std::string error;
         if (!session->browser.Open(session->server.Url(), error))
-            std::cerr << "BrelvoZilk UI: " << error << "; open " << session->server.Url() << " yourself" << std::endl;
+            std::cerr << "BrelvoZilk UI: " << error << std::endl;
     } catch (const std::exception& e) {
         std::cerr << "BrelvoZilk UI: " << e.what() << std::endl;
         EndSession();
@@ -162,6 +162,7 @@ void EditorUi::OpenEditor()
 
 void EditorUi::CloseEditor()
 {
+    EndGestures(); // a page that goes mid-drag lets go of its controls
     session->channel.End();
     mirror->DetachWebView();
     session->openEditor = 0;
@@ -177,6 +178,30 @@ void EditorUi::EndSession()
         CloseEditor();
     session->server.Stop();
     session.reset();
+}
+
+void EditorUi::BeginParamGesture(int index) noexcept
+{
+    if (index < 0 || index >= kNumControlPorts || touch == nullptr || touched.test(static_cast<std::size_t>(index)))
+        return;
+    WriteChanges(); // what came before the gesture is not part of it
+    touched.set(static_cast<std::size_t>(index));
+    touch->touch(touch->handle, static_cast<std::uint32_t>(index), true);
+}
+
+void EditorUi::EndParamGesture(int index) noexcept
+{
+    if (index < 0 || index >= kNumControlPorts || !touched.test(static_cast<std::size_t>(index)))
+        return;
+    WriteChanges(); // the gesture's last value reaches the host while it is still grabbed
+    touched.reset(static_cast<std::size_t>(index));
+    touch->touch(touch->handle, static_cast<std::uint32_t>(index), false);
+}
+
+void EditorUi::EndGestures()
+{
+    for (int i = 0; i < kNumControlPorts; ++i)
+        EndParamGesture(i);
 }
 
 void EditorUi::ApplyHostChanges()
