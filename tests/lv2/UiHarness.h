@@ -40,10 +40,17 @@ private:
     std::string oldPath;
 };
 
+// Which of the bundle's UIs to host, and what the host offers it besides the idle interface.
+struct UiChoice {
+    std::string uiUri;      // empty: the show-interface UI
+    std::string bundlePath; // empty: the UI binary's folder
+    std::vector<LV2_Feature> features;
+};
+
 class UiHarness {
 public:
     // Loads and instantiates the UI of plug-in `pluginUri`; throws when the bundle declares none.
-    explicit UiHarness(const std::string& pluginUri);
+    explicit UiHarness(const std::string& pluginUri, UiChoice choice = {});
     ~UiHarness();
 
     UiHarness(const UiHarness&) = delete;
@@ -65,6 +72,8 @@ public:
     bool Closed() const { return closed.load(); }
     // Idle calls made so far.
     long Idles() const { return idles.load(); }
+    // What instantiate gave back as the UI's widget.
+    LV2UI_Widget Widget() const { return widget; }
 
 private:
     static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
@@ -74,6 +83,7 @@ private:
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
     const LV2UI_Show_Interface* show = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
 
