@@ -241,6 +241,8 @@ void AppendGroups(std::string& out)
         Add(out, "<", GroupUri(s), ">\n");
         out += "    a pg:Group ;\n";
         Add(out, "    lv2:symbol ", Literal(section.symbol), " ;\n");
+        // Hosts title a group by either: jalv reads lv2:name, others rdfs:label.
+        Add(out, "    lv2:name ", Literal(section.label), " ;\n");
         Add(out, "    rdfs:label ", Literal(section.label), " .\n\n");
     }
 }
@@ -355,6 +357,7 @@ void AppendUis(std::string& out)
     out += "    rdfs:comment \"Opens the editor page in the web browser, wired to the plug-in's ports.\" ;\n";
     out += "    lv2:extensionData ui:showInterface , ui:idleInterface ;\n";
     out += "    lv2:requiredFeature ui:idleInterface ;\n";
+    out += "    lv2:optionalFeature ui:touch ;\n";
     AppendPortNotifications(out);
 
     Add(out, "<", kX11UiUri, ">\n");

@@ -15,6 +15,7 @@ public:
     BrowserLauncher& operator=(const BrowserLauncher&) = delete;
 
     // Starts the system's browser (xdg-open) on `url`; false with the reason in `error` when it cannot.
+    // Either way the user is pointed to the forwarding file, never shown the address with its token.
     bool Open(const std::string& url, std::string& error);
 
 private:

@@ -3,14 +3,16 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
-#include <random>
+#include <memory>
 #include <stdexcept>
 
 namespace brelvo {
@@ -19,6 +21,10 @@ namespace {
 
 // A closed page is noticed when a write fails; a comment line every second makes sure one is tried.
 constexpr std::chrono::milliseconds kStreamHeartbeat{1000};
+// The last event of a stream that ends: the page stops listening and shows that it is closed.
+constexpr std::string_view kClosedEvent = "event: closed\ndata: closed\n\n";
+// How long Stop gives the open streams to send that event.
+constexpr std::chrono::milliseconds kFarewellTime{20};
 
 // Compares without stopping at the first difference, so timing tells nothing about the token.
 bool SameSecret(std::string_view a, std::string_view b)
@@ -116,29 +122,55 @@ std::uint64_t EditorId(MHD_Connection* connection)
 
 std::string MakeToken()
 {
-    std::random_device source; // the system's random source (getrandom on Linux)
+    // The kernel's random source itself: no user-space generator whose seeding or hardware source
+    // could be doubted.
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error(std::string("cannot make a session token: ") + std::strerror(errno));
+        }
+        got += static_cast<std::size_t>(n);
+    }
     std::string token;
     constexpr char kHex[] = "0123456789abcdef";
-    for (int word = 0; word < 4; ++word) {
-        const std::uint32_t bits = source();
-        for (int nibble = 0; nibble < 8; ++nibble)
-            token += kHex[(bits >> (4 * nibble)) & 15];
+    for (const unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
     }
     return token;
 }
 
-// The request handling; every function runs on the thread of the request's connection.
+// The request handling. Everything but the request threads' work runs on the server's polling
+// thread, which must never wait.
 struct EditorServerRoutes {
-    // A POST's body as it arrives.
-    struct Upload {
-        std::string body;
+    // What a request keeps between the library's calls.
+    struct Request {
+        enum class Kind { Page, Upload };
+        explicit Request(Kind k) : kind(k) {}
+        const Kind kind;
+        std::string body;   // an upload's body as it arrives
+        bool asked = false; // the page: its request thread was started (the connection suspended)
+        unsigned status = 0; // the page: the answer, once its request thread is done
+        std::string reply;
     };
 
-    // The event stream of one page: what is left of the last events to hand to the library.
+    // One page's event stream. The stream's thread gathers events into `ready` while the polling
+    // thread hands them to the library; the polling thread suspends the connection when nothing is
+    // ready, and the stream's thread resumes it. Guarded by the server's stream mutex.
     struct Stream {
+        Stream(EditorServer& s, MHD_Connection* c, std::uint64_t i) : server(s), connection(c), id(i) {}
         EditorServer& server;
+        MHD_Connection* connection;
         std::uint64_t id;
-        std::string pending;
+        std::string ready;
+        bool ended = false;     // nothing follows `ready`
+        bool suspended = false; // the connection waits for the stream's thread
+        bool gone = false;      // the library is done with the stream (page closed or server stopping)
+        std::string pending;    // polling thread only: what the library is being handed
         std::size_t sent = 0;
     };
 
@@ -147,72 +179,134 @@ struct EditorServerRoutes {
     {
         auto& server = *static_cast<EditorServer*>(cls);
         if (*state == nullptr) {
+            server.headerDeadline.Done(connection);
             // The header block is in, the body (if any) not yet: refuse here, before reading it.
             if (!server.Allowed(Header(connection, MHD_HTTP_HEADER_HOST), Header(connection, MHD_HTTP_HEADER_ORIGIN),
                                 Argument(connection, "token")))
-                return Respond(connection, MHD_HTTP_FORBIDDEN, "Forbidden\n");
+                return Refuse(connection, MHD_HTTP_FORBIDDEN, "Forbidden\n");
             const std::string_view path(url);
             const std::string_view verb(method);
-            if (verb == MHD_HTTP_METHOD_GET && path == "/")
-                return ServePage(server, connection);
+            if (verb == MHD_HTTP_METHOD_GET && path == "/") {
+                *state = new Request(Request::Kind::Page);
+                return MHD_YES;
+            }
             if (verb == MHD_HTTP_METHOD_GET && path == "/events")
                 return OpenStream(server, connection);
             if (verb == MHD_HTTP_METHOD_POST && path == "/messages") {
                 const char* length = Header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
                 if (length != nullptr && std::strtoull(length, nullptr, 10) > kMaxMessageBody)
-                    return Respond(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Too large\n");
-                *state = new Upload;
+                    return Refuse(connection, MHD_HTTP_CONTENT_TOO_LARGE, "Too large\n");
+                *state = new Request(Request::Kind::Upload);
                 return MHD_YES;
             }
-            return Respond(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
+            return Refuse(connection, MHD_HTTP_NOT_FOUND, "Not found\n");
         }
-        auto& post = *static_cast<Upload*>(*state);
+        auto& request = *static_cast<Request*>(*state);
+        if (request.kind == Request::Kind::Page)
+            return ServePage(server, connection, request);
         if (*uploadSize > 0) {
             // Whatever the framing (a chunked body declares no length), nothing beyond the limit is read:
             // the connection closes (this library cannot answer in the middle of a body).
-            if (post.body.size() + *uploadSize > kMaxMessageBody)
+            if (request.body.size() + *uploadSize > kMaxMessageBody)
                 return MHD_NO;
-            post.body.append(upload, *uploadSize);
+            request.body.append(upload, *uploadSize);
             *uploadSize = 0;
             return MHD_YES;
         }
-        return Deliver(server, connection, post.body);
+        return Deliver(server, connection, request.body);
     }
 
     static void Completed(void* /*cls*/, MHD_Connection* /*connection*/, void** state,
                           MHD_RequestTerminationCode /*reason*/)
     {
-        delete static_cast<Upload*>(*state);
+        delete static_cast<Request*>(*state);
         *state = nullptr;
+    }
+
+    static void Connected(void* cls, MHD_Connection* connection, void** /*socketState*/,
+                          MHD_ConnectionNotificationCode code)
+    {
+        auto& server = *static_cast<EditorServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            if (info != nullptr)
+                server.headerDeadline.Started(connection, info->connect_fd);
+        } else {
+            server.headerDeadline.Done(connection);
+        }
     }
 
     static MHD_Result Queue(MHD_Connection* connection, unsigned status, MHD_Response* response)
     {
         if (response == nullptr)
             return MHD_NO;
+        // Never shown inside another site's page, never read as another type, and the address with
+        // its token is never passed on as a referrer.
+        MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+        MHD_add_response_header(response, "Content-Security-Policy", "frame-ancestors 'none'");
+        MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
         const MHD_Result queued = MHD_queue_response(connection, status, response);
         MHD_destroy_response(response);
         return queued;
     }
 
-    static MHD_Result Respond(MHD_Connection* connection, unsigned status, std::string_view text)
+    static MHD_Response* TextResponse(std::string_view text)
     {
         MHD_Response* response =
             MHD_create_response_from_buffer(text.size(), const_cast<char*>(text.data()), MHD_RESPMEM_MUST_COPY);
         if (response != nullptr && !text.empty())
-            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+        return response;
+    }
+
+    static MHD_Result Respond(MHD_Connection* connection, unsigned status, std::string_view text)
+    {
+        return Queue(connection, status, TextResponse(text));
+    }
+
+    // A request that is not served: the connection closes after the answer, so a client without the
+    // token gets one header block per connection, within its deadline.
+    static MHD_Result Refuse(MHD_Connection* connection, unsigned status, std::string_view text)
+    {
+        MHD_Response* response = TextResponse(text);
+        if (response != nullptr)
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
         return Queue(connection, status, response);
     }
 
-    static MHD_Result ServePage(EditorServer& server, MHD_Connection* connection)
+    // Called again once the request thread has the answer: opening an editor waits for the UI thread.
+    static MHD_Result ServePage(EditorServer& server, MHD_Connection* connection, Request& request)
     {
-        std::string page;
-        try {
-            page = server.handlers.openEditor();
-        } catch (const std::exception&) {
-            return Respond(connection, MHD_HTTP_SERVICE_UNAVAILABLE, "The editor is shutting down\n");
+        if (!request.asked) {
+            request.asked = true;
+            MHD_suspend_connection(connection);
+            const bool started = server.requestThreads.Start([&server, connection, &request] {
+                // The connection stays suspended until resumed here, so `request` lives meanwhile.
+                try {
+                    request.reply = server.handlers.openEditor();
+                    request.status = MHD_HTTP_OK;
+                } catch (const EditorUnavailable& e) {
+                    request.reply = std::string(e.what()) + "\n";
+                    request.status = MHD_HTTP_SERVICE_UNAVAILABLE;
+                } catch (const std::exception&) {
+                    request.reply = "The editor is shutting down\n";
+                    request.status = MHD_HTTP_SERVICE_UNAVAILABLE;
+                }
+                MHD_resume_connection(connection);
+            });
+            if (!started) {
+                request.reply = "The editor is shutting down\n";
+                request.status = MHD_HTTP_SERVICE_UNAVAILABLE;
+                MHD_resume_connection(connection);
+            }
+            return MHD_YES;
         }
-        MHD_Response* response = MHD_create_response_from_buffer(page.size(), page.data(), MHD_RESPMEM_MUST_COPY);
+        if (request.status == 0)
+            return MHD_YES; // not yet (the library calls again once resumed)
+        if (request.status != MHD_HTTP_OK)
+            return Respond(connection, request.status, request.reply);
+        MHD_Response* response =
+            MHD_create_response_from_buffer(request.reply.size(), request.reply.data(), MHD_RESPMEM_MUST_COPY);
         if (response != nullptr) {
             MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/html; charset=utf-8");
             MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
@@ -227,32 +321,94 @@ struct EditorServerRoutes {
         if (!server.channel.OpenStream(id))
             return Respond(connection, MHD_HTTP_NO_CONTENT, {});
         server.handlers.pageLoaded(id);
-        auto* stream = new Stream{server, id, {}};
+        auto stream = std::make_shared<Stream>(server, connection, id);
+        {
+            std::lock_guard<std::mutex> lock(server.streamMutex);
+            ++server.openStreams;
+        }
+        auto* owner = new std::shared_ptr<Stream>(stream);
         MHD_Response* response =
-            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &ReadStream, stream, &EndStream);
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &ReadStream, owner, &EndStream);
         if (response == nullptr) {
-            EndStream(stream);
+            EndStream(owner);
             return MHD_NO;
+        }
+        if (!server.requestThreads.Start([stream] { GatherEvents(*stream); })) {
+            std::lock_guard<std::mutex> lock(server.streamMutex);
+            stream->ready = kClosedEvent;
+            stream->ended = true;
         }
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/event-stream");
         MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
         return Queue(connection, MHD_HTTP_OK, response);
     }
 
-    // The connection's own thread may wait here: it holds up no other request.
+    // Server stream mutex held: the connection goes on if it waits for this.
+    static void Wake(Stream& stream)
+    {
+        if (!stream.suspended)
+            return;
+        stream.suspended = false;
+        MHD_resume_connection(stream.connection);
+    }
+
+    // The stream's own thread: waits for scripts, a heartbeat at least every second, until the stream
+    // ends. It takes no more while the last ones are not handed on, so a page that stops reading
+    // leaves the scripts with the channel, which gives up on it.
+    static void GatherEvents(Stream& stream)
+    {
+        EditorServer& server = stream.server;
+        while (true) {
+            {
+                std::unique_lock<std::mutex> lock(server.streamMutex);
+                server.streamChanged.wait(lock, [&] { return stream.ready.empty() || stream.gone || server.stopping; });
+                if (stream.gone)
+                    return;
+                if (server.stopping) {
+                    stream.ready += kClosedEvent;
+                    stream.ended = true;
+                    Wake(stream);
+                    return;
+                }
+            }
+            std::vector<std::string> scripts;
+            const bool open = server.channel.TakeScripts(stream.id, kStreamHeartbeat, scripts);
+            std::lock_guard<std::mutex> lock(server.streamMutex);
+            if (stream.gone)
+                return;
+            for (const auto& script : scripts)
+                AppendEvent(stream.ready, script);
+            if (!open) {
+                stream.ready += kClosedEvent;
+                stream.ended = true;
+            } else if (scripts.empty()) {
+                stream.ready += ":\n\n";
+            }
+            Wake(stream);
+            if (!open)
+                return;
+        }
+    }
+
+    // Polling thread: hands on what is ready; with nothing ready the connection waits (suspended).
     static ssize_t ReadStream(void* cls, std::uint64_t /*pos*/, char* buffer, std::size_t max)
     {
-        auto& stream = *static_cast<Stream*>(cls);
+        Stream& stream = **static_cast<std::shared_ptr<Stream>*>(cls);
         if (stream.sent == stream.pending.size()) {
+            EditorServer& server = stream.server;
+            std::lock_guard<std::mutex> lock(server.streamMutex);
             stream.pending.clear();
+            stream.pending.swap(stream.ready);
             stream.sent = 0;
-            std::vector<std::string> scripts;
-            if (!stream.server.channel.TakeScripts(stream.id, kStreamHeartbeat, scripts))
-                return MHD_CONTENT_READER_END_OF_STREAM;
-            for (const auto& script : scripts)
-                AppendEvent(stream.pending, script);
-            if (stream.pending.empty())
-                stream.pending = ":\n\n";
+            server.streamChanged.notify_all();
+            if (stream.pending.empty()) {
+                if (stream.ended)
+                    return MHD_CONTENT_READER_END_OF_STREAM;
+                // Suspended under the lock, so the stream's thread cannot resume it before.
+                stream.suspended = true;
+                MHD_suspend_connection(stream.connection);
+                return 0;
+            }
         }
         const std::size_t n = std::min(max, stream.pending.size() - stream.sent);
         std::memcpy(buffer, stream.pending.data() + stream.sent, n);
@@ -262,10 +418,18 @@ struct EditorServerRoutes {
 
     static void EndStream(void* cls)
     {
-        auto* stream = static_cast<Stream*>(cls);
-        stream->server.channel.CloseStream(stream->id);
-        stream->server.handlers.streamEnded(stream->id);
-        delete stream;
+        auto* owner = static_cast<std::shared_ptr<Stream>*>(cls);
+        Stream& stream = **owner;
+        EditorServer& server = stream.server;
+        {
+            std::lock_guard<std::mutex> lock(server.streamMutex);
+            stream.gone = true;
+            --server.openStreams;
+            server.streamChanged.notify_all();
+        }
+        server.channel.CloseStream(stream.id);
+        server.handlers.streamEnded(stream.id);
+        delete owner;
     }
 
     static MHD_Result Deliver(EditorServer& server, MHD_Connection* connection, const std::string& body)
@@ -340,13 +504,14 @@ int EditorServer::Listen(int requestedPort)
     }
     port = ntohs(address.sin_port);
 
-    daemon = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0,
-                              nullptr, nullptr, &EditorServerRoutes::Access, this,                  //
-                              MHD_OPTION_LISTEN_SOCKET, listener,                                   //
-                              MHD_OPTION_NOTIFY_COMPLETED, &EditorServerRoutes::Completed, nullptr, //
-                              MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                         //
-                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,                   //
-                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kMaxHeaderBlock,                  //
+    daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+                              nullptr, &EditorServerRoutes::Access, this,                             //
+                              MHD_OPTION_LISTEN_SOCKET, listener,                                     //
+                              MHD_OPTION_NOTIFY_COMPLETED, &EditorServerRoutes::Completed, nullptr,   //
+                              MHD_OPTION_NOTIFY_CONNECTION, &EditorServerRoutes::Connected, this,     //
+                              MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,                           //
+                              MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,                     //
+                              MHD_OPTION_CONNECTION_MEMORY_LIMIT, kMaxHeaderBlock,                    //
                               MHD_OPTION_END);
     if (daemon == nullptr) {
         close(listener);
@@ -358,8 +523,22 @@ int EditorServer::Listen(int requestedPort)
 void EditorServer::Stop()
 {
     channel.Shutdown();
-    if (daemon != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(streamMutex);
+        stopping = true;
+        streamChanged.notify_all();
+    }
+    headerDeadline.Stop();
+    // Every request thread ends now: the streams at once, a page once openEditor returns. Each
+    // resumes its connection, so none is left suspended for the library's stop.
+    requestThreads.Close();
+    if (daemon != nullptr) {
+        // A moment for the streams to tell their pages that the editor closed.
+        std::unique_lock<std::mutex> lock(streamMutex);
+        streamChanged.wait_for(lock, kFarewellTime, [this] { return openStreams == 0; });
+        lock.unlock();
         MHD_stop_daemon(daemon);
+    }
     daemon = nullptr;
 }
 

@@ -5,22 +5,34 @@
 // page of any other origin is refused, so neither another local user nor a web page in the browser
 // can drive the plug-in.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "projects/server/HeaderDeadline.h"
 #include "projects/server/MessageInbox.h"
 #include "projects/server/PageChannel.h"
 #include "projects/server/PageGlue.h"
+#include "projects/server/RequestThreads.h"
 
 struct MHD_Daemon;
 
 namespace brelvo {
 
+// What openEditor throws when no editor can open now; the page request is answered 503 with its text.
+struct EditorUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // What the server asks of the editor's host; each is called on one of the server's threads.
 struct EditorServerHandlers {
-    // A page was requested: open a new editor and return its page (throws when shutting down).
+    // A page was requested: open a new editor and return its page. Throws EditorUnavailable (or any
+    // exception, read as shutting down) when it cannot; it may wait, on a thread of the request's own.
     std::function<std::string()> openEditor;
     // The page of editor `id` has loaded and opened its event stream.
     std::function<void(std::uint64_t id)> pageLoaded;
@@ -31,15 +43,20 @@ struct EditorServerHandlers {
     std::function<void(std::uint64_t id)> streamEnded;
 };
 
-// Each connection has a thread of its own, so a slow or idle client holds up nobody else; the
-// number of connections, their idle time, their header block and their body are all capped, and
-// a request is answered before its body is read unless its token, Host and Origin are right.
+// One polling thread serves every connection and never waits, so a slow or idle client holds up
+// nobody else and costs no thread; only a request with the token that must wait (a page for the UI
+// thread, an event stream for scripts) gets a thread of its own. The number of connections, their idle
+// time, the time to their complete header block, its size and the body are all capped, and a request
+// is answered before its body is read unless its token, Host and Origin are right; a refused one
+// closes its connection. Every response carries headers that keep it out of other pages' frames and
+// from being read as another type.
 class EditorServer {
 public:
     static constexpr std::size_t kMaxHeaderBlock = 32 * 1024;   // a connection's memory: headers and buffers
     static constexpr std::size_t kMaxWaitingMessages = 1 << 20; // bytes, see MessageInbox::Cost
     static constexpr unsigned kMaxConnections = 256;
     static constexpr unsigned kIdleTimeoutSeconds = 3;
+    static constexpr std::chrono::seconds kHeaderDeadline{5}; // from connecting to the end of the headers
 
     EditorServer(PageChannel& channel, std::string token, EditorServerHandlers handlers);
     ~EditorServer();
@@ -49,7 +66,8 @@ public:
     // Binds 127.0.0.1 at `port` (0: a free port the system picks) and starts serving. Returns the
     // port; throws std::runtime_error when it cannot listen there.
     int Listen(int port);
-    // Ends every stream and stops serving. Idempotent.
+    // Ends every stream (each page is told so, if it reads in time) and stops serving, at once,
+    // whatever the clients do; openEditor calls still waiting are waited for. Idempotent.
     void Stop();
 
     // The address to open, token included.
@@ -68,6 +86,13 @@ private:
     const std::string token;
     const EditorServerHandlers handlers;
     MessageInbox inbox{kMaxWaitingMessages};
+    HeaderDeadline headerDeadline{kHeaderDeadline};
+    RequestThreads requestThreads;
+    // The event streams' hand-over between their threads and the polling thread.
+    std::mutex streamMutex;
+    std::condition_variable streamChanged;
+    int openStreams = 0;
+    bool stopping = false;
     MHD_Daemon* daemon = nullptr;
     int port = 0;
 };

@@ -9,7 +9,8 @@ namespace {
 
 // Messages go out in order, batched one per line while a request is in flight, so a fast drag
 // never reorders them; a batch stays within the server's body limit, and one the server is too busy
-// to take (503) goes again shortly. Script calls are evaluated in the page's global scope, one event each.
+// to take (503) goes again shortly. Script calls are evaluated in the page's global scope, one event each,
+// until the editor closes.
 constexpr std::string_view kGlue = R"(<script>
 (() => {
   const query = "?token=@TOKEN@&editor=@EDITOR@";
@@ -26,11 +27,29 @@ constexpr std::string_view kGlue = R"(<script>
     let again = 0;
     fetch("/messages" + query, { method: "POST", headers: { "Content-Type": "text/plain" },
                                   body: batch.join("\n"), keepalive: true })
-      .then((response) => { if (response.status === 503) { waiting.unshift(...batch); again = 100; } })
+      .then((response) => {
+        if (response.status === 503) { waiting.unshift(...batch); again = 100; }
+        if (response.status === 409) showClosed(); // another page took the editor over
+      })
       .catch((error) => console.error("brelvozilk: message not delivered: " + error))
       .finally(() => { sending = false; if (again) setTimeout(send, again); else send(); });
   }
-  window.IPlugSendMsg = (message) => { waiting.push(JSON.stringify(message)); send(); };
+  window.IPlugSendMsg = (message) => { if (!closed) { waiting.push(JSON.stringify(message)); send(); } };
+  // Once the editor is gone the page says so, sends nothing and runs nothing that answers later.
+  let closed = false;
+  let events = null;
+  function showClosed() {
+    if (closed) return;
+    closed = true;
+    waiting.length = 0;
+    events?.close();
+    const cover = document.createElement("div");
+    cover.id = "editor-closed";
+    cover.textContent = "This editor is closed.";
+    cover.style.cssText = "position:fixed;inset:0;z-index:2147483647;display:flex;align-items:center;" +
+      "justify-content:center;background:rgba(0,0,0,0.75);color:#fff;font:20px sans-serif";
+    document.body.appendChild(cover);
+  }
   // The plug-in's resize sets the web view's bounds: here the page's box, within the window.
   window.SetPageSize = (width, height) => {
     const root = document.documentElement.style;
@@ -39,11 +58,17 @@ constexpr std::string_view kGlue = R"(<script>
   };
   // An editor, not a document: no browser menu on a right click.
   window.addEventListener("contextmenu", (event) => event.preventDefault());
+  // The stream ends with a "closed" event when the editor closes or another page takes it over; a
+  // failed or refused stream (204 after a takeover) is not reopened either.
   window.addEventListener("load", () => {
-    const events = new EventSource("/events" + query);
+    if (closed) return;
+    events = new EventSource("/events" + query);
     events.onmessage = (event) => {
+      if (closed) return;
       try { (0, eval)(event.data); } catch (error) { console.error(error); }
     };
+    events.addEventListener("closed", showClosed);
+    events.onerror = showClosed;
   });
 })();
 </script>

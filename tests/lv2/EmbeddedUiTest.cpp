@@ -153,12 +153,21 @@ TEST_F(EmbeddedUiTest, HandOnThePageReachesTheHostAndTheHostsValuesReachThePage)
     ui.PortEvents({{kInputGain, 6.0f}});
     EXPECT_TRUE(WaitUntil([&] { return knob() != before; })) << "the host's value did not reach the page";
 
-    // A drag on the knob: the host hears the new values.
+    // A drag on the knob: the host hears the new values, between a touch and its release.
+    const std::size_t writesBefore = ui.Writes().size();
     window.Drag(kKnobX, kKnobY, kKnobX, kKnobY - 60);
     EXPECT_TRUE(WaitUntil([&] {
         const auto values = ui.WritesTo(kInputGain);
         return !values.empty() && values.back() != 6.0f;
     })) << "the page's change did not reach the host";
+    ASSERT_TRUE(WaitUntil([&] { return ui.Touches().size() >= 2; })) << "no touch around the drag";
+    const auto touches = ui.Touches();
+    EXPECT_EQ(touches.front().port, static_cast<std::uint32_t>(kInputGain));
+    EXPECT_TRUE(touches.front().grabbed);
+    EXPECT_EQ(touches.front().afterWrites, writesBefore);
+    EXPECT_EQ(touches.back().port, static_cast<std::uint32_t>(kInputGain));
+    EXPECT_FALSE(touches.back().grabbed);
+    EXPECT_EQ(touches.back().afterWrites, ui.Writes().size()) << "the drag's writes come before the touch ends";
 
     // Typing a value: the view takes the keyboard when clicked. The field shows it has the focus, then
     // (a double click) its number selected, before the keys come.

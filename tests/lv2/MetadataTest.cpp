@@ -319,6 +319,7 @@ TEST_P(LilvMetadata, EveryPortHasOneLineOfCommentAndControlsTheirSection)
         LilvNode* group = Uri(groups[0]);
         EXPECT_EQ(Value(group, kCore + "symbol"), expected.symbol);
         EXPECT_EQ(Value(group, kRdfs + "label"), expected.label);
+        EXPECT_EQ(Value(group, kCore + "name"), expected.label) << "jalv titles a group by its name";
         EXPECT_EQ(Value(group, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), kPortGroups + "Group");
 
         EXPECT_EQ(Has(port, kPortProps + "causesArtifacts"), p == kOversampling)

@@ -116,7 +116,10 @@ UiHarness::UiHarness(const std::string& pluginUri, UiChoice choice)
         throw std::runtime_error("the UI lacks the show or idle interface");
 
     const LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
+    const LV2_Feature touch = {LV2_UI__touch, &touchFeature};
     std::vector<const LV2_Feature*> features{&idleFeature};
+    if (choice.offerTouch)
+        features.push_back(&touch);
     for (const LV2_Feature& feature : choice.features)
         features.push_back(&feature);
     features.push_back(nullptr);
@@ -141,6 +144,27 @@ void UiHarness::OnWrite(std::function<void(PortWrite)> callback)
 {
     std::lock_guard<std::mutex> lock(mutex);
     onWrite = std::move(callback);
+}
+
+void UiHarness::OnTouch(std::function<void(Touch)> callback)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    onTouch = std::move(callback);
+}
+
+void UiHarness::TouchPort(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
+{
+    auto& self = *static_cast<UiHarness*>(handle);
+    std::function<void(Touch)> callback;
+    Touch touch{};
+    {
+        std::lock_guard<std::mutex> lock(self.mutex);
+        touch = {port, grabbed, self.writes.size()};
+        self.touches.push_back(touch);
+        callback = self.onTouch;
+    }
+    if (callback)
+        callback(touch);
 }
 
 void UiHarness::Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
@@ -209,6 +233,12 @@ std::vector<PortWrite> UiHarness::Writes() const
     return writes;
 }
 
+std::vector<Touch> UiHarness::Touches() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return touches;
+}
+
 std::vector<float> UiHarness::WritesTo(std::uint32_t port) const
 {
     std::vector<float> values;
@@ -232,7 +262,7 @@ void UiHarness::Run()
         for (const PortWrite& e : std::exchange(echoes, {}))
             descriptor->port_event(handle, e.port, sizeof(float), 0, &e.value);
         // A host stops idling a UI that reported itself closed.
-        if (!closed) {
+        if (!closed && !idlePaused) {
             closed = idle->idle(handle) != 0;
             ++idles;
         }

@@ -24,6 +24,13 @@ struct PortWrite {
     float value;
 };
 
+// A ui:touch report, and how many writes came before it.
+struct Touch {
+    std::uint32_t port;
+    bool grabbed;
+    std::size_t afterWrites;
+};
+
 // Puts an xdg-open first on the PATH that records the address each opening forwards to; the PATH is
 // restored on destruction. Create it before any thread starts.
 class FakeBrowser {
@@ -45,19 +52,26 @@ struct UiChoice {
     std::string uiUri;      // empty: the show-interface UI
     std::string bundlePath; // empty: the UI binary's folder
     std::vector<LV2_Feature> features;
+    bool offerTouch = true; // the harness's ui:touch, which records
 };
 
 class UiHarness {
 public:
     // Loads and instantiates the UI of plug-in `pluginUri`; throws when the bundle declares none.
     explicit UiHarness(const std::string& pluginUri, UiChoice choice = {});
+    // The same, offering ui:touch only if `offerTouch`.
+    UiHarness(const std::string& pluginUri, bool offerTouch) : UiHarness(pluginUri, Offering(offerTouch)) {}
     ~UiHarness();
 
     UiHarness(const UiHarness&) = delete;
     UiHarness& operator=(const UiHarness&) = delete;
 
-    // Called on the UI thread for every write, after it is recorded.
+    // Called on the UI thread for every write and touch, after it is recorded.
     void OnWrite(std::function<void(PortWrite)> callback);
+    void OnTouch(std::function<void(Touch)> callback);
+
+    // While paused the UI thread runs the tasks given to it but calls no idle, as a busy host.
+    void PauseIdle(bool paused) { idlePaused = paused; }
 
     // On the UI thread, between two idles; each returns when done.
     int Show();
@@ -68,6 +82,7 @@ public:
     std::vector<PortWrite> Writes() const;
     // Writes to `port` so far.
     std::vector<float> WritesTo(std::uint32_t port) const;
+    std::vector<Touch> Touches() const;
     // Idle returned non-zero (the UI closed) since the last Show.
     bool Closed() const { return closed.load(); }
     // Idle calls made so far.
@@ -76,7 +91,14 @@ public:
     LV2UI_Widget Widget() const { return widget; }
 
 private:
+    static UiChoice Offering(bool touch)
+    {
+        UiChoice choice;
+        choice.offerTouch = touch;
+        return choice;
+    }
     static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
+    static void TouchPort(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed);
     void Run();
     void OnUiThread(std::function<void()> task);
 
@@ -92,7 +114,11 @@ private:
     std::deque<std::function<void()>> tasks;
     std::vector<PortWrite> writes;
     std::vector<PortWrite> echoes; // UI thread only
+    std::vector<Touch> touches;
     std::function<void(PortWrite)> onWrite;
+    std::function<void(Touch)> onTouch;
+    LV2UI_Touch touchFeature{this, &TouchPort};
+    std::atomic<bool> idlePaused{false};
     std::atomic<bool> closed{false};
     std::atomic<bool> stopping{false};
     std::atomic<long> idles{0};

@@ -1,6 +1,6 @@
 // A minimal LV2 host for the browser test: instantiates the editor UI of one plug-in variant and
-// shows it. It prints "shown", every write as "write <port> <value>" and "closed" when the UI reports
-// its page closed; it reads "port <index> <value>", "show" and "hide" lines and ends at end of input.
+// shows it. It prints "shown", every write as "write <port> <value>", every ui:touch as
+// "touch <port> on|off" and "closed" when the UI reports its page closed; it reads "port <index> <value>", "show" and "hide" lines and ends at end of input.
 // Usage: brelvo_lv2_uihost [plugin URI]
 #include <atomic>
 #include <cstdio>
@@ -36,6 +36,7 @@ int main(int argc, char** argv)
             std::snprintf(line, sizeof line, "write %u %g", w.port, static_cast<double>(w.value));
             Say(line);
         });
+        ui.OnTouch([](Touch t) { Say("touch " + std::to_string(t.port) + (t.grabbed ? " on" : " off")); });
         std::atomic<bool> done{false};
         std::thread watcher([&] {
             bool reported = false;

@@ -2,7 +2,10 @@
 // serves the page for the browser; the test plays the page over HTTP (page, event stream, messages)
 // and checks what reaches the page and what the UI writes to the host's ports.
 #include <gtest/gtest.h>
+#include <lilv/lilv.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -201,12 +204,159 @@ TEST_F(UiTest, HideEndsTheServerAndShowStartsAFreshOne)
     EXPECT_EQ(again.Load(), 200);
 }
 
-TEST(UiDescriptor, OneUiWithShowAndIdleInterfaces)
+// A parameter gesture from the page, as the glue posts it.
+std::string Gesture(const char* msg, int index)
+{
+    return std::string(R"({"msg":")") + msg + R"(","paramIdx":)" + std::to_string(index) + "}";
+}
+
+TEST_F(UiTest, ADragIsTouchedAroundItsWritesAndLetGoWhenThePageGoes)
+{
+    for (const bool offerTouch : {true, false}) {
+        SCOPED_TRACE(offerTouch ? "host offers ui:touch" : "host offers no ui:touch");
+        UiHarness ui(kStereoUri, offerTouch);
+        const std::string url = ShowAndGetUrl(ui);
+        FakePage page(url);
+        ASSERT_EQ(page.Load(), 200);
+        page.Listen();
+        ASSERT_TRUE(WaitUntil([&] { return page.Scripts().size() >= 2 * kNumParams + 1; }));
+
+        // A quick drag arrives in one batch: begin, two changes, end.
+        const std::size_t before = ui.Writes().size();
+        ASSERT_EQ(page.Post(Gesture("BPCFUI", kInputGain) + "\n" + Spvfui(kInputGain, 0.6) + "\n" +
+                            Spvfui(kInputGain, 0.7) + "\n" + Gesture("EPCFUI", kInputGain)),
+                  204);
+        ASSERT_TRUE(WaitUntil([&] { return ui.Writes().size() >= before + 2; }));
+        const auto writes = ui.Writes();
+        EXPECT_EQ(ui.WritesTo(kInputGain), std::vector<float>{6.0f});
+        EXPECT_EQ(ui.WritesTo(kOutputGain), std::vector<float>{-6.0f});
+        if (!offerTouch) {
+            EXPECT_TRUE(ui.Touches().empty());
+            continue;
+        }
+        ASSERT_TRUE(WaitUntil([&] { return ui.Touches().size() >= 2; }));
+        auto touches = ui.Touches();
+        ASSERT_EQ(touches.size(), 2u);
+        EXPECT_EQ(touches[0].port, static_cast<std::uint32_t>(kInputGain));
+        EXPECT_TRUE(touches[0].grabbed);
+        EXPECT_EQ(touches[0].afterWrites, before);
+        EXPECT_EQ(touches[1].port, static_cast<std::uint32_t>(kInputGain));
+        EXPECT_FALSE(touches[1].grabbed);
+        EXPECT_EQ(touches[1].afterWrites, before + 2) << "the drag's writes come before the touch ends";
+
+        // A page that goes mid-drag (here replaced by another) lets go of the control.
+        ASSERT_EQ(page.Post(Gesture("BPCFUI", kInputDrive)), 204);
+        ASSERT_TRUE(WaitUntil([&] { return ui.Touches().size() >= 3; }));
+        FakePage second(url);
+        ASSERT_EQ(second.Load(), 200);
+        ASSERT_TRUE(WaitUntil([&] { return ui.Touches().size() >= 4; }));
+        touches = ui.Touches();
+        EXPECT_EQ(touches[2].port, static_cast<std::uint32_t>(kInputDrive));
+        EXPECT_TRUE(touches[2].grabbed);
+        EXPECT_EQ(touches[3].port, static_cast<std::uint32_t>(kInputDrive));
+        EXPECT_FALSE(touches[3].grabbed);
+    }
+}
+
+TEST_F(UiTest, HideReturnsAtOnceWhileAPageWaitsForTheHostsIdle)
+{
+    UiHarness ui(kStereoUri);
+    const std::string url = ShowAndGetUrl(ui);
+    FakePage waiting(url);
+    ui.PauseIdle(true); // the host is busy: the page request waits for its next idle
+    std::atomic<int> status{-2};
+    std::thread request([&] { status = waiting.Get("/?token=" + waiting.token); });
+    // A later request answered: the server has the waiting one, which came first.
+    EXPECT_EQ(FakePage(url).Get("/nothing?token=" + waiting.token), 404);
+    EXPECT_EQ(status.load(), -2) << "the page request is still waiting";
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ui.Hide(), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    request.join();
+    std::printf("hide took %.1f ms with a page request waiting for idle\n",
+                std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_TRUE(status == 503 || status == 0) << status << ": turned away, or cut off as the server stopped";
+}
+
+TEST_F(UiTest, APageRequestTheHostHadNoTimeForIsDroppedNotRunLater)
+{
+    UiHarness ui(kStereoUri);
+    const std::string url = ShowAndGetUrl(ui);
+    FakePage live(url);
+    ASSERT_EQ(live.Load(), 200);
+    live.Listen();
+    ASSERT_TRUE(WaitUntil([&] { return live.Scripts().size() >= 2 * kNumParams + 1; }));
+
+    // Another page asks while the host does not idle: it is told to come back.
+    ui.PauseIdle(true);
+    FakePage late(url);
+    std::string reply;
+    EXPECT_EQ(late.Get("/?token=" + late.token, {}, &reply), 503);
+    EXPECT_NE(reply.find("\r\n\r\nthe host is busy: reload\n"), std::string::npos) << reply;
+
+    // The host idles again: the request it had no time for does not take the editor over.
+    ui.PauseIdle(false);
+    const long idles = ui.Idles();
+    ASSERT_TRUE(WaitUntil([&] { return ui.Idles() > idles + 3; }));
+    EXPECT_EQ(live.Post(Spvfui(kOutputDrive, 0.25)), 204);
+    EXPECT_TRUE(WaitUntil([&] { return ui.WritesTo(kOutputDrive) == std::vector<float>{25.0f}; }));
+    ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(2)), -7.0f}});
+    EXPECT_TRUE(live.WaitFor("SCVFD(0, -7.000000)")) << "the live page still hears the host";
+}
+
+TEST(UiDescriptor, BrowserAndEmbeddedUisWithTheirInterfacesAndFeatures)
 {
     UseBuildTreeBundle();
     // Any failure here throws from the harness: no UI, no show or idle interface, no instance.
     EXPECT_NO_THROW(UiHarness ui(kStereoUri));
     EXPECT_THROW(UiHarness ui("urn:brelvo:BrelvoZilk:none"), std::runtime_error);
+
+    // Hosts offer ui:touch only to a UI that asks for it.
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all(world);
+    LilvNode* plugin = lilv_new_uri(world, kStereoUri);
+    LilvNode* optional = lilv_new_uri(world, LV2_CORE__optionalFeature);
+    LilvNode* touch = lilv_new_uri(world, LV2_UI__touch);
+    LilvNode* required = lilv_new_uri(world, LV2_CORE__requiredFeature);
+    LilvNode* extension = lilv_new_uri(world, LV2_CORE__extensionData);
+    LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    std::vector<std::string> uris;
+    if (const LilvPlugin* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), plugin)) {
+        LilvUIs* all = lilv_plugin_get_uis(p);
+        LILV_FOREACH(uis, i, all)
+        {
+            const LilvUI* ui = lilv_uis_get(all, i);
+            const LilvNode* uri = lilv_ui_get_uri(ui);
+            uris.emplace_back(lilv_node_as_uri(uri));
+            EXPECT_TRUE(lilv_world_ask(world, uri, optional, touch));
+            if (uris.back() != lv2::kX11UiUri)
+                continue;
+            // The embedded one: an X11 UI that needs the host's window and idle calls, and may resize it.
+            EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+            for (const char* feature : {LV2_UI__parent, LV2_UI__idleInterface}) {
+                LilvNode* node = lilv_new_uri(world, feature);
+                EXPECT_TRUE(lilv_world_ask(world, uri, required, node)) << feature;
+                lilv_node_free(node);
+            }
+            LilvNode* resize = lilv_new_uri(world, LV2_UI__resize);
+            LilvNode* idle = lilv_new_uri(world, LV2_UI__idleInterface);
+            EXPECT_TRUE(lilv_world_ask(world, uri, optional, resize));
+            EXPECT_TRUE(lilv_world_ask(world, uri, extension, idle));
+            lilv_node_free(idle);
+            lilv_node_free(resize);
+        }
+        lilv_uis_free(all);
+    }
+    EXPECT_EQ(uris, (std::vector<std::string>{lv2::kUiUri, lv2::kX11UiUri}));
+    lilv_node_free(x11);
+    lilv_node_free(extension);
+    lilv_node_free(required);
+    lilv_node_free(touch);
+    lilv_node_free(optional);
+    lilv_node_free(plugin);
+    lilv_world_free(world);
 }
 
 } // namespace

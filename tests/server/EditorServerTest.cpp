@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/ServerFixture.h"
@@ -178,6 +180,127 @@ TEST_F(ServerTest, TheQueueToTheUiThreadIsBoundedAndADragCoalesces)
     const auto all = WaitForTaken(waited + 1);
     ASSERT_EQ(all.size(), waited + 1) << "200 changes of one parameter, one message";
     EXPECT_EQ(all.back(), R"({"msg":"SPVFUI","paramIdx":11,"value":200})");
+}
+
+// Threads of this process now.
+int ThreadCount()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// Whether a reply head carries `header` (name and value, as the server writes them).
+bool HasHeader(const std::string& head, const std::string& header)
+{
+    return head.find("\r\n" + header + "\r\n") != std::string::npos;
+}
+
+TEST_F(ServerTest, EveryResponseCarriesTheSecurityHeaders)
+{
+    OpenPage(); // editor 1
+    const std::string p = std::to_string(port);
+    const std::string origin = "Origin: http://127.0.0.1:" + p + "\r\n";
+    const struct {
+        std::string request;
+        int status;
+    } cases[] = {
+        {"GET /?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n", 200},
+        {"GET /events?token=" + channel.Token() + "&editor=2 HTTP/1.1\r\n" + HostLine() + "\r\n", 200},
+        {"GET /events?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n", 204},
+        {"GET /?token=nothing HTTP/1.1\r\n" + HostLine() + "\r\n", 403},
+        {"GET /nothing?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n", 404},
+        {PostHead(100000000, origin), 413},
+        {"POST /messages?token=" + channel.Token() + "&editor=1 HTTP/1.1\r\n" + HostLine() + origin +
+             "Content-Length: 2\r\n\r\n{}",
+         409},
+    };
+    // The second page request opened editor 2: editor 1's stream is refused and its messages are late.
+    for (const auto& c : cases) {
+        Connection connection(port);
+        connection.Send(c.request);
+        EXPECT_EQ(connection.Status(), c.status) << c.request;
+        const std::string head = connection.received.substr(0, connection.received.find("\r\n\r\n") + 2);
+        EXPECT_TRUE(HasHeader(head, "X-Content-Type-Options: nosniff")) << head;
+        EXPECT_TRUE(HasHeader(head, "Content-Security-Policy: frame-ancestors 'none'")) << head;
+        EXPECT_TRUE(HasHeader(head, "Referrer-Policy: no-referrer")) << head;
+    }
+}
+
+TEST_F(ServerTest, TricklingClientsCostNoThreadAndAreCutOffAtTheHeaderDeadline)
+{
+    const int threadsBefore = ThreadCount();
+    // Every connection the server takes, each sending its header block a line at a time, never idle
+    // long enough for the idle timeout.
+    std::vector<std::unique_ptr<Connection>> clients;
+    const auto connected = Clock::now();
+    for (unsigned i = 0; i < EditorServer::kMaxConnections; ++i) {
+        clients.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(clients.back()->connected);
+        clients.back()->Send("GET / HTTP/1.1\r\n" + HostLine());
+    }
+    // One more is turned away once all of those are taken.
+    Connection extra(port);
+    EXPECT_TRUE(extra.ClosedByServer());
+    const int threadsWith = ThreadCount();
+    std::printf("threads: %d before, %d with %u trickling clients\n", threadsBefore, threadsWith,
+                EditorServer::kMaxConnections);
+    EXPECT_LT(threadsWith - threadsBefore, 16) << "a thread per connection";
+
+    // A line a second: all are cut off at the deadline all the same.
+    const auto limit = connected + EditorServer::kHeaderDeadline + std::chrono::seconds(3);
+    std::size_t open = clients.size();
+    while (open > 0 && Clock::now() < limit) {
+        open = 0;
+        for (const auto& c : clients) {
+            if (c->closed)
+                continue;
+            c->Send("X-Trickle: a\r\n", Clock::now());
+            c->Read([](const std::string&) { return true; }, Clock::now());
+            if (!c->ClosedByServer(Clock::now() + std::chrono::milliseconds(1)))
+                ++open;
+        }
+        if (open > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(1)); // the clients' pace
+    }
+    EXPECT_EQ(open, 0u) << "clients still connected " << std::chrono::duration<double>(Clock::now() - connected).count()
+                        << " s after connecting";
+
+    // The page is served again, and a refused request closes its connection: no second header
+    // block on it.
+    OpenPage();
+    Connection refused(port);
+    refused.Send("GET /?token=nothing HTTP/1.1\r\n" + HostLine() + "\r\n");
+    EXPECT_EQ(refused.Status(), 403);
+    EXPECT_TRUE(refused.ClosedByServer(Clock::now() + std::chrono::seconds(2)));
+}
+
+TEST_F(ServerTest, AStreamThatEndsSaysSoLast)
+{
+    OpenPage();
+    Connection first(port);
+    first.Send("GET /events?" + Query() + " HTTP/1.1\r\n" + HostLine() + "\r\n");
+    ASSERT_EQ(first.Status(), 200);
+
+    // Another page takes the editor over: the first stream ends with the closed event.
+    OpenPage();
+    EXPECT_TRUE(first.ClosedByServer());
+    EXPECT_NE(first.received.find("event: closed\ndata: closed\n\n"), std::string::npos) << first.received;
+
+    // The server stops: so does the second, at once.
+    Connection second(port);
+    second.Send("GET /events?token=" + channel.Token() + "&editor=2 HTTP/1.1\r\n" + HostLine() + "\r\n");
+    ASSERT_EQ(second.Status(), 200);
+    channel.EvaluateScript("SPVFD(1, 0.5)");
+    second.Read([](const std::string& t) { return t.find("SPVFD(1, 0.5)") != std::string::npos; });
+    const auto start = Clock::now();
+    server.Stop();
+    const auto took = Clock::now() - start;
+    std::printf("stop took %.1f ms\n", std::chrono::duration<double, std::milli>(took).count());
+    EXPECT_LT(took, std::chrono::milliseconds(500));
+    EXPECT_TRUE(second.ClosedByServer());
+    EXPECT_NE(second.received.find("event: closed\ndata: closed\n\n"), std::string::npos) << second.received;
 }
 
 } // namespace

@@ -32,8 +32,9 @@ struct EditorUi::Session {
     std::uint64_t openEditor = 0;
 };
 
-EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_)
-    : channels(channels_), write(write_), controller(controller_), mirror(CreatePluginInstance({"LV2 UI"})),
+EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller controller_,
+                   const LV2UI_Touch* touch_)
+    : channels(channels_), write(write_), controller(controller_), touch(touch_), mirror(CreatePluginInstance({"LV2 UI"})),
       profile(*mirror, HostFormat::Vst3), glue(*mirror)
 {
     profile.Initialise();
@@ -140,7 +141,7 @@ void EditorUi::OpenBrowser()
         return;
     std::string error;
     if (!session->browser.Open(session->server.Url(), error))
-        std::cerr << "BrelvoZilk UI: " << error << "; open " << session->server.Url() << " yourself" << std::endl;
+        std::cerr << "BrelvoZilk UI: " << error << std::endl;
 }
 
 void EditorUi::EditorResizeRequested(int width, int height) noexcept
@@ -195,6 +196,7 @@ void EditorUi::OpenEditor()
 
 void EditorUi::CloseEditor()
 {
+    EndGestures(); // a page that goes mid-drag lets go of its controls
     session->channel.End();
     mirror->DetachWebView();
     session->openEditor = 0;
@@ -210,6 +212,30 @@ void EditorUi::EndSession()
         CloseEditor();
     session->server.Stop();
     session.reset();
+}
+
+void EditorUi::BeginParamGesture(int index) noexcept
+{
+    if (index < 0 || index >= kNumControlPorts || touch == nullptr || touched.test(static_cast<std::size_t>(index)))
+        return;
+    WriteChanges(); // what came before the gesture is not part of it
+    touched.set(static_cast<std::size_t>(index));
+    touch->touch(touch->handle, static_cast<std::uint32_t>(index), true);
+}
+
+void EditorUi::EndParamGesture(int index) noexcept
+{
+    if (index < 0 || index >= kNumControlPorts || !touched.test(static_cast<std::size_t>(index)))
+        return;
+    WriteChanges(); // the gesture's last value reaches the host while it is still grabbed
+    touched.reset(static_cast<std::size_t>(index));
+    touch->touch(touch->handle, static_cast<std::uint32_t>(index), false);
+}
+
+void EditorUi::EndGestures()
+{
+    for (int i = 0; i < kNumControlPorts; ++i)
+        EndParamGesture(i);
 }
 
 void EditorUi::ApplyHostChanges()

@@ -27,8 +27,9 @@ namespace brelvo::lv2 {
 
 class EditorUi : public HostCallbacks {
 public:
-    // instantiate: `channels` is the plug-in variant's (its meter ports' indices follow from it).
-    EditorUi(int channels, LV2UI_Write_Function write, LV2UI_Controller controller);
+    // instantiate: `channels` is the plug-in variant's (its meter ports' indices follow from it);
+    // `touch` is the host's ui:touch feature, or null.
+    EditorUi(int channels, LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch);
     ~EditorUi() override; // cleanup: hides first
 
     EditorUi(const EditorUi&) = delete;
@@ -57,6 +58,10 @@ public:
     // HostCallbacks: the mirror set a parameter (page change or link): it goes to the host at idle.
     void ParamChangedByPlugin(int index, double normalised) noexcept override;
     void EditorResizeRequested(int width, int height) noexcept override;
+    // HostCallbacks: the page begins and ends a drag, reported to the host as ui:touch (idle, from
+    // the page's messages), so touch and latch automation see the gesture.
+    void BeginParamGesture(int index) noexcept override;
+    void EndParamGesture(int index) noexcept override;
 
 private:
     struct Session;
@@ -66,10 +71,12 @@ private:
     void EndSession();
     void ApplyHostChanges();
     void WriteChanges();
+    void EndGestures();
 
     const int channels;
     const LV2UI_Write_Function write;
     const LV2UI_Controller controller;
+    const LV2UI_Touch* const touch;
     // The plug-in, for its parameters, links and editor messages; it processes no audio.
     std::unique_ptr<BrelvoZilk> mirror;
     HostProfile profile;
@@ -82,6 +89,7 @@ private:
     std::array<float, kNumControlPorts> hostValues{};
     std::array<std::optional<float>, kNumControlPorts> pendingHost{};
     std::bitset<kNumControlPorts> toWrite;
+    std::bitset<kNumControlPorts> touched; // ports the host was told are grabbed
 
     std::unique_ptr<Session> session;
     bool closedByPage = false;

@@ -29,8 +29,17 @@ int ChannelsOf(const char* pluginUri)
 }
 
 // No exception may reach the host: a failure is a null UI.
+// The host's ui:touch, when it offers one.
+const LV2UI_Touch* TouchFeature(const LV2_Feature* const* features)
+{
+    for (auto f = features; f != nullptr && *f != nullptr; ++f)
+        if ((*f)->URI != nullptr && std::strcmp((*f)->URI, LV2_UI__touch) == 0 && (*f)->data != nullptr)
+            return static_cast<const LV2UI_Touch*>((*f)->data);
+    return nullptr;
+}
+
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
-                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const*)
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features)
 {
     const int channels = ChannelsOf(pluginUri);
     if (channels == 0 || write == nullptr)
@@ -38,7 +47,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     try {
         if (widget != nullptr)
             *widget = nullptr; // the page lives in the browser, not in a host window
-        return new EditorUi(channels, write, controller);
+        return new EditorUi(channels, write, controller, TouchFeature(features));
     } catch (...) {
         return nullptr;
     }
@@ -123,7 +132,8 @@ LV2UI_Handle InstantiateX11(const LV2UI_Descriptor*, const char* pluginUri, cons
             program += '/';
         program += kEditorViewName;
         auto* ui = new X11Ui(channels, write, controller, reinterpret_cast<XID>(parent),
-                             static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize)), program);
+                             static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize)),
+                             TouchFeature(features), program);
         *widget = reinterpret_cast<LV2UI_Widget>(ui->Widget());
         return ui;
     } catch (...) {

@@ -16,9 +16,10 @@ namespace brelvo::lv2 {
 
 class X11Ui {
 public:
-    // instantiate: `view` is the editor view program; `resize` may be null (the host sizes the window).
+    // instantiate: `view` is the editor view program; `resize` and `touch` may be null (the host sizes
+    // the window, and hears no gestures).
     X11Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller, XID parent, const LV2UI_Resize* resize,
-          std::string view);
+          const LV2UI_Touch* touch, std::string view);
     ~X11Ui(); // cleanup: the view's process, the server and the window end
 
     X11Ui(const X11Ui&) = delete;

@@ -61,9 +61,11 @@ class iDraggable extends iControl {
   }
 
   // y is undefined when the press carries no usable position (other buttons than the primary).
+  // A drag is a gesture: the plug-in hears its begin and end around the changes (the host's touch).
   press(y, pointerId) {
     const element = this._domElement;
     this._startY = y;
+    if (!this._captured && this._paramIdx >= 0) BPCFUI(this._paramIdx);
     this.setCaptured(true);
     if (pointerId !== undefined) element.setPointerCapture(pointerId);
     element.classList.add("captured-control");
@@ -86,7 +88,9 @@ class iDraggable extends iControl {
     if (this._captured) {
       this.setCaptured(false);
       element.classList.remove("captured-control");
+      // The blur commits a number field's shown value: it still belongs to the gesture.
       document.activeElement?.blur();
+      if (this._paramIdx >= 0) EPCFUI(this._paramIdx);
     }
     if (pointerId !== undefined && element.hasPointerCapture(pointerId)) {
       element.releasePointerCapture(pointerId);
