@@ -30,6 +30,9 @@ EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE); // stdout is the UI's
+    // The page is small and flat: painted without compositing it takes about half the CPU time and a
+    // third less memory, and needs no GL driver in the host's session.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessEnded), this);

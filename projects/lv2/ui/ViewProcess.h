@@ -13,8 +13,9 @@ namespace brelvo::lv2 {
 
 class ViewProcess {
 public:
-    // How long an orderly end may take before the process and its own children are killed.
-    static constexpr std::chrono::milliseconds kStopGrace{300};
+    // How long an orderly end may take before the process and its own children are killed. It has
+    // nothing to save, and the host's cleanup must end within half a second whatever the load.
+    static constexpr std::chrono::milliseconds kStopGrace{100};
 
     ViewProcess() = default;
     ~ViewProcess(); // Stop
