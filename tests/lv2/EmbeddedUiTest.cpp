@@ -34,6 +34,13 @@ constexpr const char* kTagVariable = "BRELVO_EMBED_TEST";
 // The page's resize handle: its border colour, in the window's bottom right corner.
 constexpr std::uint32_t kHandleColour = 0xffcd43;
 constexpr int kHandleSize = 48;
+// The sanitizer builds leave WebKit and so the editor view out: there the UI shows its text instead.
+#ifdef BRELVO_EDITOR_VIEW
+constexpr bool kHaveView = true;
+#else
+constexpr bool kHaveView = false;
+#endif
+constexpr const char* kNoView = "this build has no editor view (sanitizer builds leave WebKit out)";
 // The UI's own text colour, shown while no view covers its window.
 constexpr std::uint32_t kTextColour = 0xe8e8e8;
 
@@ -54,13 +61,6 @@ protected:
     {
         if (!display)
             GTEST_SKIP() << "no X server for the embedded editor: " << noDisplay;
-    }
-
-    static void RequireView()
-    {
-#ifndef BRELVO_EDITOR_VIEW
-        GTEST_SKIP() << "this build has no editor view (sanitizer builds leave WebKit out)";
-#endif
     }
 
     // The features of a host embedding into `window`, with a ui:resize that records what is asked.
@@ -85,10 +85,7 @@ protected:
                kHandleSize * 8;
     }
 
-    static std::vector<pid_t> Started()
-    {
-        return ProcessesTagged(kTagVariable, std::to_string(getpid()));
-    }
+    static std::vector<pid_t> Started() { return ProcessesTagged(kTagVariable, std::to_string(getpid())); }
 
     // The view's process (its web processes are its children).
     static pid_t ViewProcess()
@@ -118,7 +115,8 @@ protected:
 
 TEST_F(EmbeddedUiTest, PageShowsInsideTheHostsWindowAtItsDesignSizeAndFollowsTheWindow)
 {
-    RequireView();
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
     HostWindow window(kEditorWidth, kEditorHeight);
     UiHarness ui(kStereoUri, Embedding(window));
     const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
@@ -142,7 +140,8 @@ constexpr int kKnobBox[4] = {20, 188, 72, 72};
 
 TEST_F(EmbeddedUiTest, HandOnThePageReachesTheHostAndTheHostsValuesReachThePage)
 {
-    RequireView();
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
     HostWindow window(kEditorWidth, kEditorHeight);
     UiHarness ui(kStereoUri, Embedding(window));
     ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
@@ -217,7 +216,8 @@ TEST_F(EmbeddedUiTest, WithoutTheViewTheWindowSaysSoAndOffersTheBrowser)
 
 TEST_F(EmbeddedUiTest, WhenTheViewDiesTheHostGoesOnAndTheWindowSaysSo)
 {
-    RequireView();
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
     HostWindow window(kEditorWidth, kEditorHeight);
     UiHarness ui(kStereoUri, Embedding(window));
     ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
