@@ -48,12 +48,13 @@ class EmbeddedUiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        unsetenv(kTagVariable); // not the X server's
         try {
             display = std::make_unique<VirtualDisplay>();
         } catch (const VirtualDisplay::NoXServer& e) {
             noDisplay = e.what();
         }
-        setenv(kTagVariable, std::to_string(getpid()).c_str(), 1); // not the X server's
+        setenv(kTagVariable, std::to_string(getpid()).c_str(), 1);
     }
     static void TearDownTestSuite() { display.reset(); }
 
