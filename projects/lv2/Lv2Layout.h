@@ -14,8 +14,11 @@ inline constexpr std::string_view kBinaryName = "BrelvoZilk.so";
 inline constexpr std::string_view kPluginTtlName = "BrelvoZilk.ttl";
 inline constexpr std::string_view kUiBinaryName = "BrelvoZilk_ui.so";
 
-// The editor UI, shared by both variants: the page in the user's browser (show and idle interfaces).
+// The editor UIs, shared by both variants: the page in the user's browser (show and idle interfaces),
+// and the page inside the host's plug-in window (an X11 UI), shown by the editor view program.
 inline constexpr const char* kUiUri = "urn:brelvo:BrelvoZilk:ui";
+inline constexpr const char* kX11UiUri = "urn:brelvo:BrelvoZilk:ui-x11";
+inline constexpr std::string_view kEditorViewName = "brelvozilk-editor-view";
 
 // The key under which the state extension stores the state chunk.
 inline constexpr const char* kStateKeyUri = "urn:brelvo:BrelvoZilk:state";

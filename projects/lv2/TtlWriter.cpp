@@ -260,7 +260,7 @@ void AppendPlugin(std::string& out, const Variant& variant, const std::array<std
     out += "    lv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n";
     out += "    opts:supportedOption bufsz:maxBlockLength ;\n";
     out += "    lv2:extensionData state:interface ;\n";
-    Add(out, "    ui:ui <", kUiUri, "> ;\n");
+    Add(out, "    ui:ui <", kUiUri, "> , <", kX11UiUri, "> ;\n");
     out += "    lv2:port\n";
     for (int i = 0; i < kNumParams; ++i) {
         AppendControlPort(out, i, kParamTable[static_cast<std::size_t>(i)], symbols[static_cast<std::size_t>(i)]);
@@ -310,10 +310,12 @@ std::string ManifestTtl()
         Add(out, "    lv2:binary <", kBinaryName, "> ;\n");
         Add(out, "    rdfs:seeAlso <", kPluginTtlName, "> .\n\n");
     }
-    Add(out, "<", kUiUri, ">\n");
-    out += "    a ui:UI ;\n";
-    Add(out, "    ui:binary <", kUiBinaryName, "> ;\n");
-    Add(out, "    rdfs:seeAlso <", kPluginTtlName, "> .\n\n");
+    for (const char* ui : {kUiUri, kX11UiUri}) {
+        Add(out, "<", ui, ">\n");
+        out += ui == kUiUri ? "    a ui:UI ;\n" : "    a ui:X11UI ;\n";
+        Add(out, "    ui:binary <", kUiBinaryName, "> ;\n");
+        Add(out, "    rdfs:seeAlso <", kPluginTtlName, "> .\n\n");
+    }
     return out;
 }
 
@@ -330,16 +332,9 @@ void AppendProject(std::string& out)
     Add(out, "    doap:release [ doap:revision ", Literal(kVersionString), " ] .\n\n");
 }
 
-// The editor UI: no toolkit window of its own, so any host that can drive the show and idle
-// interfaces opens it. It hears the meter ports besides the controls.
-void AppendUi(std::string& out)
+// Both UIs hear the meter ports besides the controls.
+void AppendPortNotifications(std::string& out)
 {
-    Add(out, "<", kUiUri, ">\n");
-    out += "    a ui:UI ;\n";
-    out += "    rdfs:comment \"Opens the editor page in the web browser, wired to the plug-in's ports.\" ;\n";
-    out += "    lv2:extensionData ui:showInterface , ui:idleInterface ;\n";
-    out += "    lv2:requiredFeature ui:idleInterface ;\n";
-    out += "    lv2:optionalFeature ui:touch ;\n";
     out += "    ui:portNotification";
     bool first = true;
     for (const Variant& variant : kVariants) {
@@ -351,6 +346,27 @@ void AppendUi(std::string& out)
         }
     }
     out += " .\n\n";
+}
+
+// The editor UIs. The browser's has no toolkit window of its own, so any host that can drive the show
+// and idle interfaces opens it; the X11 one lives in the host's plug-in window, for hosts that embed.
+void AppendUis(std::string& out)
+{
+    Add(out, "<", kUiUri, ">\n");
+    out += "    a ui:UI ;\n";
+    out += "    rdfs:comment \"Opens the editor page in the web browser, wired to the plug-in's ports.\" ;\n";
+    out += "    lv2:extensionData ui:showInterface , ui:idleInterface ;\n";
+    out += "    lv2:requiredFeature ui:idleInterface ;\n";
+    out += "    lv2:optionalFeature ui:touch ;\n";
+    AppendPortNotifications(out);
+
+    Add(out, "<", kX11UiUri, ">\n");
+    out += "    a ui:X11UI ;\n";
+    out += "    rdfs:comment \"Shows the editor page inside the host's plug-in window, wired to the plug-in's ports.\" ;\n";
+    out += "    lv2:extensionData ui:idleInterface ;\n";
+    out += "    lv2:requiredFeature ui:parent , ui:idleInterface ;\n";
+    out += "    lv2:optionalFeature ui:resize , ui:touch ;\n";
+    AppendPortNotifications(out);
 }
 
 } // namespace
@@ -373,7 +389,7 @@ std::string PluginTtl()
     AppendGroups(out);
     for (const Variant& variant : kVariants)
         AppendPlugin(out, variant, symbols);
-    AppendUi(out);
+    AppendUis(out);
     return out;
 }
 

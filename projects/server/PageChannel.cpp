@@ -61,6 +61,8 @@ void PageChannel::EvaluateScript(std::string_view script)
 
 void PageChannel::Resize(int width, int height)
 {
+    if (sizedByWindow)
+        return;
     // A browser tab cannot be resized from the page: the glue sizes the page within it instead.
     EvaluateScript("SetPageSize(" + std::to_string(width) + ", " + std::to_string(height) + ")");
 }

@@ -28,8 +28,11 @@ public:
     std::uint64_t Current() const;
     // The page with the glue for the current editor; empty until LoadHtml.
     std::string Page() const;
+    // The page sits in a web view of its own (true) or a browser tab (false, the default).
+    void SizeWithWindow(bool inWindow) { sizedByWindow = inWindow; }
     // WebView: the page arrives, scripts go to the stream (dropped while no stream is open: the page
-    // has not loaded yet), a resize sizes the page within the browser's window.
+    // has not loaded yet), a resize sizes the page within a browser tab; a web view of its own is
+    // resized by its window instead, and the page fills it.
     void LoadHtml(std::string_view html) override;
     void EvaluateScript(std::string_view script) override;
     void Resize(int width, int height) override;
@@ -58,6 +61,7 @@ private:
     std::uint64_t current = 0;
     bool streamOpen = false;
     bool shuttingDown = false;
+    bool sizedByWindow = false; // UI thread only
     std::string page;
     std::deque<std::string> waiting;
 };

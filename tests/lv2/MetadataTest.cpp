@@ -53,7 +53,11 @@ TEST(Metadata, InstallPutsAWorkingBundleInTheChosenFolder)
     const ToolResult listed = RunTool("LV2_PATH='" + dir + "' lv2ls");
     EXPECT_EQ(listed.output, std::string(kMonoUri) + "\n" + kStereoUri + "\n") << "installed into " << dir;
     const ToolResult files = RunTool("ls '" + dir + "/BrelvoZilk.lv2'");
+#ifdef BRELVO_EDITOR_VIEW
+    EXPECT_EQ(files.output, "BrelvoZilk.so\nBrelvoZilk.ttl\nBrelvoZilk_ui.so\nbrelvozilk-editor-view\nmanifest.ttl\n");
+#else
     EXPECT_EQ(files.output, "BrelvoZilk.so\nBrelvoZilk.ttl\nBrelvoZilk_ui.so\nmanifest.ttl\n");
+#endif
     RunTool("rm -rf '" + stage + "'");
 }
 

@@ -55,7 +55,8 @@ std::vector<std::string> FakeBrowser::Opened() const
 
 namespace {
 
-// The UI binary lilv finds for the plug-in, checked to declare the show and idle interfaces.
+// The UI binary lilv finds for the plug-in: UI `uiUri`, or where that is empty the one declaring the
+// show interface (then `uiUri` becomes its URI).
 std::string UiBinaryPath(const std::string& pluginUri, std::string& uiUri)
 {
     UseBuildTreeBundle();
@@ -70,7 +71,9 @@ std::string UiBinaryPath(const std::string& pluginUri, std::string& uiUri)
         LILV_FOREACH(uis, i, uis)
         {
             const LilvUI* ui = lilv_uis_get(uis, i);
-            if (!lilv_world_ask(world, lilv_ui_get_uri(ui), extensionData, showInterface))
+            const bool chosen = uiUri.empty() ? lilv_world_ask(world, lilv_ui_get_uri(ui), extensionData, showInterface)
+                                              : uiUri == lilv_node_as_uri(lilv_ui_get_uri(ui));
+            if (!chosen)
                 continue;
             char* file = lilv_file_uri_parse(lilv_node_as_uri(lilv_ui_get_binary_uri(ui)), nullptr);
             path = file;
@@ -85,15 +88,15 @@ std::string UiBinaryPath(const std::string& pluginUri, std::string& uiUri)
     lilv_node_free(uri);
     lilv_world_free(world);
     if (path.empty())
-        throw std::runtime_error("the bundle declares no show-interface UI for " + pluginUri);
+        throw std::runtime_error("the bundle declares no such UI for " + pluginUri);
     return path;
 }
 
 } // namespace
 
-UiHarness::UiHarness(const std::string& pluginUri, bool offerTouch)
+UiHarness::UiHarness(const std::string& pluginUri, UiChoice choice)
 {
-    std::string uiUri;
+    std::string uiUri = choice.uiUri;
     const std::string binary = UiBinaryPath(pluginUri, uiUri);
     library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
@@ -109,15 +112,20 @@ UiHarness::UiHarness(const std::string& pluginUri, bool offerTouch)
 
     show = static_cast<const LV2UI_Show_Interface*>(descriptor->extension_data(LV2_UI__showInterface));
     idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
-    if (show == nullptr || idle == nullptr)
+    if ((show == nullptr && choice.uiUri.empty()) || idle == nullptr)
         throw std::runtime_error("the UI lacks the show or idle interface");
 
     const LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
     const LV2_Feature touch = {LV2_UI__touch, &touchFeature};
-    const LV2_Feature* features[] = {&idleFeature, offerTouch ? &touch : nullptr, nullptr};
-    LV2UI_Widget widget = nullptr;
-    const std::string bundle = fs::path(binary).parent_path().string() + "/";
-    handle = descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features);
+    std::vector<const LV2_Feature*> features{&idleFeature};
+    if (choice.offerTouch)
+        features.push_back(&touch);
+    for (const LV2_Feature& feature : choice.features)
+        features.push_back(&feature);
+    features.push_back(nullptr);
+    const std::string bundle =
+        choice.bundlePath.empty() ? fs::path(binary).parent_path().string() + "/" : choice.bundlePath;
+    handle = descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features.data());
     if (handle == nullptr)
         throw std::runtime_error("the UI did not instantiate");
     thread = std::thread([this] { Run(); });
@@ -192,6 +200,8 @@ void UiHarness::OnUiThread(std::function<void()> task)
 
 int UiHarness::Show()
 {
+    if (show == nullptr)
+        throw std::logic_error("the UI has no show interface");
     int status = 0;
     OnUiThread([&] {
         status = show->show(handle);
@@ -202,6 +212,8 @@ int UiHarness::Show()
 
 int UiHarness::Hide()
 {
+    if (show == nullptr)
+        throw std::logic_error("the UI has no show interface");
     int status = 0;
     OnUiThread([&] { status = show->hide(handle); });
     return status;

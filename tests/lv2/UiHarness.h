@@ -47,11 +47,20 @@ private:
     std::string oldPath;
 };
 
+// Which of the bundle's UIs to host, and what the host offers it besides the idle interface.
+struct UiChoice {
+    std::string uiUri;      // empty: the show-interface UI
+    std::string bundlePath; // empty: the UI binary's folder
+    std::vector<LV2_Feature> features;
+    bool offerTouch = true; // the harness's ui:touch, which records
+};
+
 class UiHarness {
 public:
-    // Loads and instantiates the UI of plug-in `pluginUri`, offering ui:touch if `offerTouch`; throws
-    // when the bundle declares none.
-    explicit UiHarness(const std::string& pluginUri, bool offerTouch = true);
+    // Loads and instantiates the UI of plug-in `pluginUri`; throws when the bundle declares none.
+    explicit UiHarness(const std::string& pluginUri, UiChoice choice = {});
+    // The same, offering ui:touch only if `offerTouch`.
+    UiHarness(const std::string& pluginUri, bool offerTouch) : UiHarness(pluginUri, Offering(offerTouch)) {}
     ~UiHarness();
 
     UiHarness(const UiHarness&) = delete;
@@ -78,8 +87,16 @@ public:
     bool Closed() const { return closed.load(); }
     // Idle calls made so far.
     long Idles() const { return idles.load(); }
+    // What instantiate gave back as the UI's widget.
+    LV2UI_Widget Widget() const { return widget; }
 
 private:
+    static UiChoice Offering(bool touch)
+    {
+        UiChoice choice;
+        choice.offerTouch = touch;
+        return choice;
+    }
     static void Write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
     static void TouchPort(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed);
     void Run();
@@ -88,6 +105,7 @@ private:
     void* library = nullptr;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
+    LV2UI_Widget widget = nullptr;
     const LV2UI_Show_Interface* show = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
 

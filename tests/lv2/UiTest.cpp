@@ -306,7 +306,7 @@ TEST_F(UiTest, APageRequestTheHostHadNoTimeForIsDroppedNotRunLater)
     EXPECT_TRUE(live.WaitFor("SCVFD(0, -7.000000)")) << "the live page still hears the host";
 }
 
-TEST(UiDescriptor, OneUiWithShowAndIdleInterfaces)
+TEST(UiDescriptor, BrowserAndEmbeddedUisWithTheirInterfacesAndFeatures)
 {
     UseBuildTreeBundle();
     // Any failure here throws from the harness: no UI, no show or idle interface, no instance.
@@ -319,17 +319,40 @@ TEST(UiDescriptor, OneUiWithShowAndIdleInterfaces)
     LilvNode* plugin = lilv_new_uri(world, kStereoUri);
     LilvNode* optional = lilv_new_uri(world, LV2_CORE__optionalFeature);
     LilvNode* touch = lilv_new_uri(world, LV2_UI__touch);
-    int count = 0;
+    LilvNode* required = lilv_new_uri(world, LV2_CORE__requiredFeature);
+    LilvNode* extension = lilv_new_uri(world, LV2_CORE__extensionData);
+    LilvNode* x11 = lilv_new_uri(world, LV2_UI__X11UI);
+    std::vector<std::string> uris;
     if (const LilvPlugin* p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), plugin)) {
         LilvUIs* all = lilv_plugin_get_uis(p);
         LILV_FOREACH(uis, i, all)
         {
-            ++count;
-            EXPECT_TRUE(lilv_world_ask(world, lilv_ui_get_uri(lilv_uis_get(all, i)), optional, touch));
+            const LilvUI* ui = lilv_uis_get(all, i);
+            const LilvNode* uri = lilv_ui_get_uri(ui);
+            uris.emplace_back(lilv_node_as_uri(uri));
+            EXPECT_TRUE(lilv_world_ask(world, uri, optional, touch));
+            if (uris.back() != lv2::kX11UiUri)
+                continue;
+            // The embedded one: an X11 UI that needs the host's window and idle calls, and may resize it.
+            EXPECT_TRUE(lilv_ui_is_a(ui, x11));
+            for (const char* feature : {LV2_UI__parent, LV2_UI__idleInterface}) {
+                LilvNode* node = lilv_new_uri(world, feature);
+                EXPECT_TRUE(lilv_world_ask(world, uri, required, node)) << feature;
+                lilv_node_free(node);
+            }
+            LilvNode* resize = lilv_new_uri(world, LV2_UI__resize);
+            LilvNode* idle = lilv_new_uri(world, LV2_UI__idleInterface);
+            EXPECT_TRUE(lilv_world_ask(world, uri, optional, resize));
+            EXPECT_TRUE(lilv_world_ask(world, uri, extension, idle));
+            lilv_node_free(idle);
+            lilv_node_free(resize);
         }
         lilv_uis_free(all);
     }
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(uris, (std::vector<std::string>{lv2::kUiUri, lv2::kX11UiUri}));
+    lilv_node_free(x11);
+    lilv_node_free(extension);
+    lilv_node_free(required);
     lilv_node_free(touch);
     lilv_node_free(optional);
     lilv_node_free(plugin);

@@ -72,6 +72,21 @@ int EditorUi::Show()
 {
     if (session)
         return 0;
+    std::string error;
+    if (!Serve(false, error)) {
+        std::cerr << "BrelvoZilk UI: " << error << std::endl;
+        return 1;
+    }
+    OpenBrowser();
+    return 0;
+}
+
+bool EditorUi::Serve(bool inWindow, std::string& error)
+{
+    if (session) {
+        session->channel.SizeWithWindow(inWindow);
+        return true;
+    }
     closedByPage = false;
     try {
         // Handlers run on the server's threads; everything they do to the editor waits for idle.
@@ -103,17 +118,35 @@ int EditorUi::Show()
                     });
                 },
         });
+        session->channel.SizeWithWindow(inWindow);
         session->server.Listen(0);
-        std::string error;
-        if (!session->browser.Open(session->server.Url(), error))
-            std::cerr << "BrelvoZilk UI: " << error << std::endl;
     } catch (const std::exception& e) {
-        std::cerr << "BrelvoZilk UI: " << e.what() << std::endl;
+        error = e.what();
         EndSession();
-        return 1;
+        return false;
     }
     nextTick = std::chrono::steady_clock::now();
-    return 0;
+    return true;
+}
+
+std::string EditorUi::Url() const
+{
+    return session ? session->server.Url() : std::string();
+}
+
+void EditorUi::OpenBrowser()
+{
+    if (!session)
+        return;
+    std::string error;
+    if (!session->browser.Open(session->server.Url(), error))
+        std::cerr << "BrelvoZilk UI: " << error << std::endl;
+}
+
+void EditorUi::EditorResizeRequested(int width, int height) noexcept
+{
+    if (resizeHandler)
+        resizeHandler(width, height);
 }
 
 int EditorUi::Hide()

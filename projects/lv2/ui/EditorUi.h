@@ -9,8 +9,10 @@
 #include <bitset>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <lv2/ui/ui.h>
 
@@ -38,6 +40,15 @@ public:
     // show: serves the page with a fresh token and opens the browser on it. 0 when shown (or already
     // showing), 1 when the server cannot start.
     int Show();
+    // Serves the page with a fresh token unless it is served already; false with the reason in `error`
+    // when the server cannot start. With `inWindow` the page sits in a web view of its own that a
+    // resize changes (the embedded editor), else in a browser tab that it sizes itself within.
+    bool Serve(bool inWindow, std::string& error);
+    // While serving: the page's address, token included, and the browser opened on it.
+    std::string Url() const;
+    void OpenBrowser();
+    // Called with the size the page asks for (its resize handle).
+    void OnResizeRequest(std::function<void(int width, int height)> handler) { resizeHandler = std::move(handler); }
     // hide: the server ends and the page stops working. Always 0.
     int Hide();
     // idle: hands the page's messages and the host's changes across, writes what changed to the host,
@@ -46,6 +57,7 @@ public:
 
     // HostCallbacks: the mirror set a parameter (page change or link): it goes to the host at idle.
     void ParamChangedByPlugin(int index, double normalised) noexcept override;
+    void EditorResizeRequested(int width, int height) noexcept override;
     // HostCallbacks: the page begins and ends a drag, reported to the host as ui:touch (idle, from
     // the page's messages), so touch and latch automation see the gesture.
     void BeginParamGesture(int index) noexcept override;
@@ -81,6 +93,7 @@ private:
 
     std::unique_ptr<Session> session;
     bool closedByPage = false;
+    std::function<void(int, int)> resizeHandler;
     std::chrono::steady_clock::time_point nextTick{};
 };
 

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include <lv2/ui/ui.h>
 
 #include "projects/lv2/Lv2Layout.h"
 #include "projects/lv2/ui/EditorUi.h"
+#include "projects/lv2/ui/X11Ui.h"
 
 namespace brelvo::lv2 {
 namespace {
@@ -101,11 +103,88 @@ const void* ExtensionData(const char* uri)
 
 const LV2UI_Descriptor kDescriptor = {kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
 
+// The embedded editor: the same callbacks over an X11Ui.
+
+X11Ui& X11Self(LV2UI_Handle handle)
+{
+    return *static_cast<X11Ui*>(handle);
+}
+
+const void* FeatureData(const LV2_Feature* const* features, const char* uri)
+{
+    for (; features != nullptr && *features != nullptr; ++features)
+        if (std::strcmp((*features)->URI, uri) == 0)
+            return (*features)->data;
+    return nullptr;
+}
+
+LV2UI_Handle InstantiateX11(const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
+                            LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+                            const LV2_Feature* const* features)
+{
+    const int channels = ChannelsOf(pluginUri);
+    const void* parent = FeatureData(features, LV2_UI__parent);
+    if (channels == 0 || write == nullptr || parent == nullptr || widget == nullptr || bundlePath == nullptr)
+        return nullptr;
+    try {
+        std::string program(bundlePath);
+        if (!program.empty() && program.back() != '/')
+            program += '/';
+        program += kEditorViewName;
+        auto* ui = new X11Ui(channels, write, controller, reinterpret_cast<XID>(parent),
+                             static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize)),
+                             TouchFeature(features), program);
+        *widget = reinterpret_cast<LV2UI_Widget>(ui->Widget());
+        return ui;
+    } catch (...) {
+        return nullptr; // no X display: the host shows its own controls
+    }
+}
+
+void CleanupX11(LV2UI_Handle handle)
+{
+    delete static_cast<X11Ui*>(handle);
+}
+
+void PortEventX11(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
+{
+    if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr)
+        return;
+    float value = 0.0f;
+    std::memcpy(&value, buffer, sizeof value);
+    X11Self(handle).PortEvent(port, value);
+}
+
+int IdleX11(LV2UI_Handle handle)
+{
+    try {
+        return X11Self(handle).Idle();
+    } catch (...) {
+        return 0;
+    }
+}
+
+const LV2UI_Idle_Interface kX11IdleInterface = {IdleX11};
+
+const void* ExtensionDataX11(const char* uri)
+{
+    return uri != nullptr && std::string_view(uri) == LV2_UI__idleInterface ? &kX11IdleInterface : nullptr;
+}
+
+const LV2UI_Descriptor kX11Descriptor = {kX11UiUri, InstantiateX11, CleanupX11, PortEventX11, ExtensionDataX11};
+
 } // namespace
 } // namespace brelvo::lv2
 
 // Discovery: any thread.
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
-    return index == 0 ? &brelvo::lv2::kDescriptor : nullptr;
+    switch (index) {
+    case 0:
+        return &brelvo::lv2::kDescriptor;
+    case 1:
+        return &brelvo::lv2::kX11Descriptor;
+    default:
+        return nullptr;
+    }
 }

@@ -1,0 +1,181 @@
+#include "projects/editorview/EmbeddedView.h"
+
+#include <gdk/gdkx.h>
+
+namespace brelvo::view {
+
+namespace {
+
+// "http://127.0.0.1:1234/editor?..." -> "http://127.0.0.1:1234/": what the view may navigate within.
+std::string OriginOf(const std::string& url)
+{
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const auto path = url.find('/', scheme + 3);
+    return path == std::string::npos ? url + "/" : url.substr(0, path + 1);
+}
+
+} // namespace
+
+EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&)> report_)
+    : parent(parent_), report(std::move(report_)), display(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()))
+{
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    // Nothing of the page stays on disk: no cache, cookies or local storage.
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    g_object_unref(context);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE); // stdout is the UI's
+    // The page is small and flat: painted without compositing it takes about half the CPU time and a
+    // third less memory, and needs no GL driver in the host's session.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessEnded), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    // Before the view's own handlers, which keep the events.
+    g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
+    g_signal_connect(view, "leave-notify-event", G_CALLBACK(OnLeave), this);
+    gdk_window_add_filter(nullptr, OnXEvent, this);
+}
+
+EmbeddedView::~EmbeddedView()
+{
+    gdk_window_remove_filter(nullptr, OnXEvent, this);
+    if (parentWindow != nullptr) {
+        gdk_window_remove_filter(parentWindow, OnXEvent, this);
+        g_object_unref(parentWindow);
+    }
+    gtk_widget_destroy(window);
+}
+
+bool EmbeddedView::Show(const std::string& url)
+{
+    origin = OriginOf(url);
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    parentWindow = gdk_x11_window_foreign_new_for_display(gdkDisplay, parent);
+    XWindowAttributes attributes{};
+    const bool found = parentWindow != nullptr && XGetWindowAttributes(display, parent, &attributes) != 0;
+    if (found) {
+        // Its size changes and its end, before the window goes in, so neither can slip by.
+        XSelectInput(display, parent, StructureNotifyMask);
+        gdk_window_add_filter(parentWindow, OnXEvent, this);
+        gtk_window_set_default_size(GTK_WINDOW(window), attributes.width, attributes.height);
+        gtk_widget_realize(window);
+        self = GDK_WINDOW_XID(gtk_widget_get_window(window));
+        // Unmapped while it moves in, so no window manager ever takes it as a toplevel of its own.
+        XReparentWindow(display, self, parent, 0, 0);
+    }
+    XSync(display, False);
+    if (gdk_x11_display_error_trap_pop(gdkDisplay) != 0 || !found) {
+        report("error the host's window is gone");
+        return false;
+    }
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, url.c_str());
+    return true;
+}
+
+void EmbeddedView::FollowParent(int width, int height)
+{
+    gtk_window_resize(GTK_WINDOW(window), width > 0 ? width : 1, height > 0 ? height : 1);
+}
+
+void EmbeddedView::TakeFocus(Time time)
+{
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(display, &now, &revert);
+    if (now != self) {
+        focusBefore = now;
+        XSetInputFocus(display, self, RevertToParent, time);
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+}
+
+void EmbeddedView::ReturnFocus()
+{
+    GdkDisplay* gdkDisplay = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(gdkDisplay);
+    Window now = None;
+    int revert = 0;
+    XGetInputFocus(display, &now, &revert);
+    // Only a focus the click took goes back; the window it came from may be gone (then the error is ignored).
+    if (now == self && focusBefore != None)
+        XSetInputFocus(display, focusBefore, RevertToParent, CurrentTime);
+    focusBefore = None;
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+}
+
+GdkFilterReturn EmbeddedView::OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer data)
+{
+    auto& v = *static_cast<EmbeddedView*>(data);
+    const auto& e = *static_cast<XEvent*>(xevent);
+    switch (e.type) {
+    case ConfigureNotify:
+        if (e.xconfigure.window == v.parent)
+            v.FollowParent(e.xconfigure.width, e.xconfigure.height);
+        break;
+    case DestroyNotify:
+        if (e.xdestroywindow.window == v.parent || e.xdestroywindow.window == v.self)
+            gtk_main_quit(); // the host closed its window
+        break;
+    default: break;
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+gboolean EmbeddedView::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+    static_cast<EmbeddedView*>(data)->TakeFocus(event->time);
+    return FALSE;
+}
+
+gboolean EmbeddedView::OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data)
+{
+    if (event->detail != GDK_NOTIFY_INFERIOR && event->mode == GDK_CROSSING_NORMAL)
+        static_cast<EmbeddedView*>(data)->ReturnFocus();
+    return FALSE;
+}
+
+void EmbeddedView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    if (event == WEBKIT_LOAD_FINISHED)
+        static_cast<EmbeddedView*>(data)->report("ready");
+}
+
+void EmbeddedView::OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    auto& v = *static_cast<EmbeddedView*>(data);
+    v.report(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "error the page ran out of memory"
+                                                                : "error the page's web process crashed");
+    v.failed = true;
+    gtk_main_quit();
+}
+
+gboolean EmbeddedView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                      gpointer data)
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    const auto& v = *static_cast<EmbeddedView*>(data);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.rfind(v.origin, 0) == 0)
+        return FALSE; // the editor's own pages
+    // The editor stays in its window; a link the user follows opens in the browser.
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action))
+        g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+    return TRUE;
+}
+
+} // namespace brelvo::view

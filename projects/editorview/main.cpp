@@ -1,0 +1,90 @@
+// brelvozilk-editor-view PARENT: shows the editor page inside the X11 window PARENT. The page's address
+// carries the editor's token, and command lines are visible to every local user, so the address comes
+// as the first line of standard input instead. The program ends when that input closes (the UI ended
+// it, or the host died), when PARENT is destroyed, or on SIGTERM. Standard output carries one line per
+// event for the UI: "ready" once the page has loaded, "error <reason>" when something failed.
+// Exit status: 0 ended as asked, 1 the page's process failed, 2 bad use, 3 no display or parent.
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "projects/editorview/EmbeddedView.h"
+
+namespace {
+
+void Report(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// The first line of standard input, read byte by byte so nothing after it is taken from the pipe.
+bool ReadAddress(std::string& url)
+{
+    constexpr std::size_t kMaxLength = 4096;
+    char c = 0;
+    while (url.size() < kMaxLength) {
+        const ssize_t got = read(STDIN_FILENO, &c, 1);
+        if (got <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+        url += c;
+    }
+    return false;
+}
+
+// Main thread: standard input readable or closed. Nothing more is expected on it: its end ends the view.
+gboolean OnInput(gint fd, GIOCondition, gpointer)
+{
+    char buffer[256];
+    if (read(fd, buffer, sizeof buffer) > 0)
+        return G_SOURCE_CONTINUE;
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+}
+
+// Main thread (a GLib signal source): SIGTERM ends the view in order.
+gboolean OnTerminate(gpointer)
+{
+    gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    char* end = nullptr;
+    const unsigned long parent = argc == 2 ? std::strtoul(argv[1], &end, 0) : 0;
+    if (parent == 0 || end == nullptr || *end != '\0') {
+        std::fputs("usage: brelvozilk-editor-view PARENT_WINDOW_ID (the address on standard input)\n", stderr);
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN); // a UI that is gone is noticed on standard input
+    std::string url;
+    // Only the editor server on this machine is shown.
+    if (!ReadAddress(url) || url.rfind("http://127.0.0.1:", 0) != 0) {
+        Report("error no editor address");
+        return 2;
+    }
+    if (!gtk_init_check(nullptr, nullptr)) {
+        Report("error cannot open the X display");
+        return 3;
+    }
+    g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, nullptr);
+    g_unix_signal_add(SIGTERM, OnTerminate, nullptr);
+    brelvo::view::EmbeddedView view(static_cast<Window>(parent), Report);
+    if (!view.Show(url))
+        return 3;
+    gtk_main();
+    // Ends at once: WebKit's orderly teardown takes a second, and its web processes end with their
+    // connection to this one anyway (the UI ends what is left of the process group).
+    std::fflush(stdout);
+    _exit(view.Failed() ? 1 : 0);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The UI's window inside the host's plug-in window (ui:parent): the editor view's process places its
+// window in it. It follows the size of the host's window, and while no view covers it, it shows a line
+// of text saying why, and may offer the browser instead (a click, or Enter or space).
+// It has its own connection to the X server; every operation runs on the host's UI thread.
+
+#include <string>
+#include <vector>
+
+using XID = unsigned long;
+struct _XDisplay;
+
+namespace brelvo::lv2 {
+
+class EditorWindow {
+public:
+    // A window of `width` x `height` inside `parent`; throws std::runtime_error without an X display.
+    EditorWindow(XID parent, int width, int height);
+    ~EditorWindow();
+    EditorWindow(const EditorWindow&) = delete;
+    EditorWindow& operator=(const EditorWindow&) = delete;
+
+    XID Id() const { return window; }
+    void Resize(int width, int height);
+    // The text shown while no view covers the window; with `offersBrowser` a click or key asks for it.
+    void Say(std::vector<std::string> lines, bool offersBrowser);
+
+    // Handles what happened to the window since the last call; true when the user asked for the browser.
+    bool Poll();
+
+private:
+    void Draw();
+
+    _XDisplay* display = nullptr;
+    const XID parent;
+    XID window = 0;
+    std::vector<std::string> lines;
+    bool offersBrowser = false;
+};
+
+} // namespace brelvo::lv2

@@ -1,0 +1,263 @@
+// The embedded editor (the X11 UI) as a host that embeds drives it, on an X server of the test's own:
+// the host's window handed as ui:parent, the UI instantiated and idled. The page must show inside that
+// window and follow its size, a user's hand on the page must reach the host's ports and the host's
+// values the page, and cleanup must leave no process, listener, window, descriptor or thread behind.
+#include <gtest/gtest.h>
+
+#include <lv2/ui/ui.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lv2/LilvHost.h"
+#include "lv2/UiHarness.h"
+#include "lv2/X11Host.h"
+#include "plugin/Identity.h"
+#include "plugin/Params.h"
+#include "projects/lv2/Lv2Layout.h"
+
+namespace brelvo::lv2test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every process the UI starts inherits this, so the test finds them (and only them).
+constexpr const char* kTagVariable = "BRELVO_EMBED_TEST";
+// The page's resize handle: its border colour, in the window's bottom right corner.
+constexpr std::uint32_t kHandleColour = 0xffcd43;
+constexpr int kHandleSize = 48;
+// The sanitizer builds leave WebKit and so the editor view out: there the UI shows its text instead.
+#ifdef BRELVO_EDITOR_VIEW
+constexpr bool kHaveView = true;
+#else
+constexpr bool kHaveView = false;
+#endif
+constexpr const char* kNoView = "this build has no editor view (sanitizer builds leave WebKit out)";
+// The UI's own text colour, shown while no view covers its window.
+constexpr std::uint32_t kTextColour = 0xe8e8e8;
+
+class EmbeddedUiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        unsetenv(kTagVariable); // not the X server's
+        try {
+            display = std::make_unique<VirtualDisplay>();
+        } catch (const VirtualDisplay::NoXServer& e) {
+            noDisplay = e.what();
+        }
+        setenv(kTagVariable, std::to_string(getpid()).c_str(), 1);
+    }
+    static void TearDownTestSuite() { display.reset(); }
+
+    void SetUp() override
+    {
+        if (!display)
+            GTEST_SKIP() << "no X server for the embedded editor: " << noDisplay;
+    }
+
+    // The features of a host embedding into `window`, with a ui:resize that records what is asked.
+    UiChoice Embedding(HostWindow& window, const std::string& bundlePath = {})
+    {
+        return UiChoice{
+            .uiUri = lv2::kX11UiUri,
+            .bundlePath = bundlePath,
+            .features = {{LV2_UI__parent, reinterpret_cast<void*>(window.Id())}, {LV2_UI__resize, &resizeFeature}}};
+    }
+
+    std::vector<std::pair<int, int>> Resizes()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return resizes;
+    }
+
+    // Whether the page's resize handle shows in the bottom right corner of a `width` x `height` page.
+    static bool HandleShows(HostWindow& window, int width, int height)
+    {
+        return window.CountColour(width - kHandleSize, height - kHandleSize, kHandleSize, kHandleSize, kHandleColour) >
+               kHandleSize * 8;
+    }
+
+    static std::vector<pid_t> Started() { return ProcessesTagged(kTagVariable, std::to_string(getpid())); }
+
+    // The view's process (its web processes are its children).
+    static pid_t ViewProcess()
+    {
+        for (const pid_t pid : Started()) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (lv2::kEditorViewName.substr(0, 15) == name) // the kernel keeps 15 characters
+                return pid;
+        }
+        return -1;
+    }
+
+    static inline std::unique_ptr<VirtualDisplay> display;
+    static inline std::string noDisplay;
+
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> resizes;
+    LV2UI_Resize resizeFeature{this, [](LV2UI_Feature_Handle self, int width, int height) {
+                                   auto& test = *static_cast<EmbeddedUiTest*>(self);
+                                   std::lock_guard<std::mutex> lock(test.mutex);
+                                   test.resizes.emplace_back(width, height);
+                                   return 0;
+                               }};
+};
+
+TEST_F(EmbeddedUiTest, PageShowsInsideTheHostsWindowAtItsDesignSizeAndFollowsTheWindow)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
+    EXPECT_EQ(window.Children(), std::vector<unsigned long>{widget}) << "the UI's window sits in the host's";
+    ASSERT_FALSE(Resizes().empty());
+    EXPECT_EQ(Resizes().front(), std::pair(kEditorWidth, kEditorHeight)) << "the page's design size first";
+
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30))
+        << "the page's pixels in the host's window";
+    EXPECT_NE(window.Pixel(kEditorWidth / 2, kEditorHeight / 2), 0u) << "not blank";
+
+    window.Resize(1000, 700);
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(1000, 700); }));
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, 1000, 700); })) << "the page fills the larger window";
+}
+
+// Where the page's controls are at its design size.
+constexpr int kKnobX = 55, kKnobY = 223;    // input gain knob's centre
+constexpr int kFieldX = 130, kFieldY = 236; // input gain's number field
+constexpr int kKnobBox[4] = {20, 188, 72, 72};
+
+TEST_F(EmbeddedUiTest, HandOnThePageReachesTheHostAndTheHostsValuesReachThePage)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+    const auto knob = [&] { return window.Capture(kKnobBox[0], kKnobBox[1], kKnobBox[2], kKnobBox[3]); };
+
+    // A port event: the knob turns.
+    const auto before = knob();
+    ui.PortEvents({{kInputGain, 6.0f}});
+    EXPECT_TRUE(WaitUntil([&] { return knob() != before; })) << "the host's value did not reach the page";
+
+    // A drag on the knob: the host hears the new values, between a touch and its release.
+    const std::size_t writesBefore = ui.Writes().size();
+    window.Drag(kKnobX, kKnobY, kKnobX, kKnobY - 60);
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto values = ui.WritesTo(kInputGain);
+        return !values.empty() && values.back() != 6.0f;
+    })) << "the page's change did not reach the host";
+    ASSERT_TRUE(WaitUntil([&] { return ui.Touches().size() >= 2; })) << "no touch around the drag";
+    const auto touches = ui.Touches();
+    EXPECT_EQ(touches.front().port, static_cast<std::uint32_t>(kInputGain));
+    EXPECT_TRUE(touches.front().grabbed);
+    EXPECT_EQ(touches.front().afterWrites, writesBefore);
+    EXPECT_EQ(touches.back().port, static_cast<std::uint32_t>(kInputGain));
+    EXPECT_FALSE(touches.back().grabbed);
+    EXPECT_EQ(touches.back().afterWrites, ui.Writes().size()) << "the drag's writes come before the touch ends";
+
+    // Typing a value: the view takes the keyboard when clicked. The field shows it has the focus, then
+    // (a double click) its number selected, before the keys come.
+    const auto field = [&] { return window.Capture(kFieldX - 30, kFieldY - 12, 60, 24); };
+    const auto unfocused = field();
+    window.Click(kFieldX, kFieldY);
+    ASSERT_TRUE(WaitUntil([&] { return window.HasFocusInside() && field() != unfocused; }))
+        << "the view did not take the keyboard";
+    const auto focused = field();
+    window.Click(kFieldX, kFieldY, 2);
+    ASSERT_TRUE(WaitUntil([&] { return field() != focused; })) << "the number was not selected";
+    window.Type("3\n");
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto values = ui.WritesTo(kInputGain);
+        return !values.empty() && values.back() == 3.0f;
+    })) << "the typed value did not reach the host: "
+        << ui.WritesTo(kInputGain).back();
+
+    // The resize handle asks the host for a new size, in the page's proportions; the UI's window takes it.
+    window.Drag(kEditorWidth - 4, kEditorHeight - 4, 1000, kEditorHeight - 4);
+    EXPECT_TRUE(WaitUntil([&] { return !Resizes().empty() && Resizes().back() == std::pair(1000, 750); }))
+        << "last asked: " << Resizes().back().first << " x " << Resizes().back().second;
+    const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(1000, 750); }));
+}
+
+// While no view covers it, the UI's window has text on it and a click opens the browser.
+bool ShowsText(HostWindow& window)
+{
+    return window.CountColour(0, 0, kEditorWidth, 80, kTextColour) > 50;
+}
+
+TEST_F(EmbeddedUiTest, WithoutTheViewTheWindowSaysSoAndOffersTheBrowser)
+{
+    FakeBrowser browser;
+    const fs::path noView = fs::temp_directory_path() / ("brelvo-no-view-" + std::to_string(getpid()));
+    fs::create_directories(noView);
+    {
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window, noView.string() + "/"));
+        EXPECT_TRUE(WaitUntil([&] { return ShowsText(window); })) << "an empty window";
+        window.Click(kEditorWidth / 2, kEditorHeight / 2);
+        EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() == 1; })) << "no browser";
+    }
+    fs::remove_all(noView);
+}
+
+TEST_F(EmbeddedUiTest, WhenTheViewDiesTheHostGoesOnAndTheWindowSaysSo)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+    const pid_t view = ViewProcess();
+    ASSERT_GT(view, 0);
+    kill(view, SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return ShowsText(window); })) << "the window does not say what happened";
+    const long idles = ui.Idles();
+    EXPECT_TRUE(WaitUntil([&] { return ui.Idles() > idles + 5; })) << "the host's UI thread stopped";
+}
+
+TEST_F(EmbeddedUiTest, CleanupLeavesNoProcessListenerWindowDescriptorOrThread)
+{
+    const int descriptors = OpenDescriptors();
+    const int threads = Threads();
+    const int listeners = ListeningSockets();
+    std::chrono::duration<double, std::milli> slowest{0};
+    constexpr int kCycles = 8;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        HostWindow window(kEditorWidth, kEditorHeight);
+        {
+            auto ui = std::make_unique<UiHarness>(kStereoUri, Embedding(window));
+            ASSERT_TRUE(
+                WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight) || ShowsText(window); }, 30));
+            EXPECT_EQ(ListeningSockets(), listeners + 1) << "the editor server";
+            const auto start = std::chrono::steady_clock::now();
+            ui.reset();
+            slowest =
+                std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start));
+        }
+        EXPECT_EQ(ViewProcess(), -1) << "cleanup returned before the view's process ended";
+        EXPECT_TRUE(WaitUntil([&] { return Started().empty(); })) << "the view's web processes stay";
+        EXPECT_TRUE(window.Children().empty()) << "the UI's window stays";
+        EXPECT_EQ(ListeningSockets(), listeners);
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(Threads(), threads);
+    std::printf("slowest cleanup: %.0f ms\n", slowest.count());
+}
+
+} // namespace
+} // namespace brelvo::lv2test
