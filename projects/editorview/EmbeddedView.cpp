@@ -39,6 +39,7 @@ EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     // Before the view's own handlers, which keep the events.
     g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
     g_signal_connect(view, "leave-notify-event", G_CALLBACK(OnLeave), this);
     gdk_window_add_filter(nullptr, OnXEvent, this);
 }
@@ -93,10 +94,10 @@ void EmbeddedView::TakeFocus(Time time)
     Window now = None;
     int revert = 0;
     XGetInputFocus(display, &now, &revert);
-    if (now != self) {
+    if (now != self)
         focusBefore = now;
-        XSetInputFocus(display, self, RevertToParent, time);
-    }
+    // Set even when we hold it: a window manager may be focusing the host's toplevel for the same click.
+    XSetInputFocus(display, self, RevertToParent, time);
     gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
 }
 
@@ -135,6 +136,14 @@ GdkFilterReturn EmbeddedView::OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer da
 gboolean EmbeddedView::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data)
 {
     static_cast<EmbeddedView*>(data)->TakeFocus(event->time);
+    return FALSE;
+}
+
+// A window manager that focuses the host's toplevel on a click does so after the press reached us, and the
+// server ignores a focus request older than its last change: the release takes the keyboard back for good.
+gboolean EmbeddedView::OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data)
+{
+    static_cast<EmbeddedView*>(data)->TakeFocus(CurrentTime);
     return FALSE;
 }
 
