@@ -48,6 +48,16 @@ public:
         m_hasRun = false;
     }
 
+    // Owner's thread. A glide of the rate would design for rates the audio no longer comes at, with a
+    // position 1 that only suits the new one: a frequency meant for the new rate can lie above the
+    // Nyquist frequency of the old, where a design falls apart.
+    void restartAt(double sampleRate) noexcept override
+    {
+        clearState();
+        this->setParamById(ParamId::SampleRate, sampleRate);
+        m_transitionSet[kRateParam] = this->getParams()[kRateParam];
+    }
+
     // Audio thread.
     void filterBlock(int numSamples, float* const* channels) noexcept override { process(numSamples, channels); }
 

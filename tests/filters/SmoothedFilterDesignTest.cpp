@@ -216,6 +216,33 @@ TEST(SmoothedFilterDesign, ClearStateMidGlideSilencesTheDelaysAndTheGlideGoesOn)
     EXPECT_EQ(filter.getSamplesLeft(), kLength - 300);
 }
 
+// A restart at twice the rate with a frequency only the new rate can carry (above the old Nyquist
+// frequency): from its first sample the filter runs as a new one at the new rate from rest would.
+TEST(SmoothedFilterDesign, RestartTakesTheNewRateAtOnceFromEmptyDelays)
+{
+    const ParamSet slow{16000, 7200, 15, 0.7, 0, 0, 0, 0};
+    const ParamSet fast{32000, 10084, 15, 0.7, 0, 0, 0, 0};
+    HighShelf filter(kLength, 0.002);
+    filter.assignParams(slow);
+    std::vector<double> x = signal(2000);
+    run(filter, x.data(), 2000);
+
+    filter.restartAt(32000);
+    filter.setParamById(ParamId::Frequency, 10084);
+    EXPECT_EQ(filter.getParams(), fast);
+    EXPECT_EQ(filter.getFadeLeft(), 0) << "no fade from delays that were emptied";
+
+    FilterDesign<RBJ::Design::HighShelf, 1, DirectFormII> fresh;
+    fresh.assignParams(fast);
+    std::vector<double> a = signal(1500, 0.5);
+    std::vector<double> b = a;
+    run(filter, a.data(), 1500);
+    run(fresh, b.data(), 1500);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_NEAR(a[i], b[i], 1e-12) << "sample " << i;
+    EXPECT_EQ(filter.getTransitionParams(), fast);
+}
+
 TEST(SmoothedFilterDesign, ResponseDuringAGlideDescribesTheTarget)
 {
     HighShelf filter(kLength);
