@@ -556,5 +556,35 @@ TEST(FilterBandTest, SampleRateReachesEveryDesign)
         EXPECT_EQ(params[0], 96000);
 }
 
+// A restart at twice the rate, with a frequency only the new rate carries: from the next block on each
+// channel runs as a new shelf at the new rate from rest would, and SetSampleRate alone still glides.
+TEST(FilterBandTest, RestartTakesTheNewRateAtOnceWithEmptyMemories)
+{
+    FilterBand band;
+    SetUpHighShelf(band, 16000, 7200, 15);
+    Stereo settle(4096);
+    band.Process(settle.Channels(), settle.frames);
+
+    band.Restart(32000);
+    band.SetFrequency(10084);
+    Stereo s(2048);
+    const std::vector<double> left = s.left;
+    band.Process(s.Channels(), s.frames);
+
+    Dsp::FilterDesign<Dsp::RBJ::Design::HighShelf, 1, Dsp::DirectFormII> fresh;
+    fresh.assignParams({32000, 10084, 15, 0.7, 0, 0, 0, 0});
+    std::vector<double> expected = left;
+    double* p = expected.data();
+    fresh.filterBlock(s.frames, &p);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(s.left[i], expected[i], 1e-12) << "sample " << i;
+
+    band.SetSampleRate(48000);
+    band.Process(s.Channels(), 1);
+    const auto& design = dynamic_cast<const Smoothed<Dsp::RBJ::Design::HighShelf>&>(
+        band.GetDesign(FilterBand::MainSet, 13, 0));
+    EXPECT_EQ(design.getTransitionParams()[0], 32000 + 16000.0 / 1024) << "a rate change alone glides";
+}
+
 } // namespace
 } // namespace brelvo
