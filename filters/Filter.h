@@ -31,14 +31,6 @@ public:
     virtual int getChannelCount() const noexcept = 0;
     // Owner's thread. Silences every channel's delays.
     virtual void clearState() noexcept = 0;
-    // Owner's thread. Starts afresh at a new sample rate: the delays silenced and the rate taken at once,
-    // since from the next sample on the audio comes at that rate and nothing heard at the old one is left
-    // to glide from. Other values glide as after any change.
-    virtual void restartAt(double sampleRate) noexcept
-    {
-        clearState();
-        setParamById(ParamId::SampleRate, sampleRate);
-    }
     // Audio thread. Filters numSamples samples in place in each of getChannelCount buffers.
     virtual void filterBlock(int numSamples, float* const* channels) noexcept = 0;
     virtual void filterBlock(int numSamples, double* const* channels) noexcept = 0;

@@ -29,8 +29,8 @@ public:
     EmphasisPair(const EmphasisPair&) = delete;
     EmphasisPair& operator=(const EmphasisPair&) = delete;
 
-    // Every reset: both bands forget what they filtered and run at `processingRate` from their next
-    // sample on (no glide from the old rate); kind and slope stay. Frequencies given after it are kept
+    // Every reset: both bands forget what they filtered and glide to `processingRate`, at once where
+    // their frequency lies at or above the old rate's Nyquist frequency; kind and slope stay. Frequencies given after it are kept
     // below that rate's Nyquist frequency.
     void Reset(int processingRate);
     // Both bands filter this many channels (limited to 0..2).

@@ -50,8 +50,8 @@ public:
     void SetGain(double dB);
     void SetSlope(double value);
     // Owner's thread, for a restart at another rate: the band forgets what it filtered and its designs
-    // take `hz` at once, where SetSampleRate glides them there; other settings and running glides stay.
-    // Applied like a re-design.
+    // glide to `hz` as after SetSampleRate (at once where a glide would pass through designs at or above
+    // the Nyquist frequency); other settings and running glides stay. Applied like a re-design.
     void Restart(int hz);
     // Limited to 0..2, the channels the band holds.
     void SetChannels(int count) noexcept;
@@ -122,7 +122,7 @@ private:
     unsigned Take(unsigned bits) noexcept;
 
     // Re-designs (FilterBandUpdates.cpp), run only by ApplyPending.
-    // At once for a restart, else as a glide.
+    // A restart silences the designs' delays first.
     void ApplySampleRate(bool restart) noexcept;
     void ApplyOrders(unsigned kinds) noexcept;
     void ApplyEnvelopeTime() noexcept;

@@ -35,7 +35,7 @@ double QFor(const Filter& d, double v) noexcept
 
 void FilterBand::ApplyPending(unsigned bits, bool mayWait)
 {
-    // A restart takes the rate a glide would have gone to as well.
+    // A restart sets the rate as well.
     if (const unsigned rate = Take(bits & (kRatePending | kRestartPending)); rate != 0)
         ApplySampleRate((rate & kRestartPending) != 0);
     if (const unsigned kinds = Take(bits & kOrderBits); kinds != 0)
@@ -90,9 +90,8 @@ void FilterBand::ApplySampleRate(bool restart) noexcept
     }
     for (const auto& design : designs) {
         if (restart)
-            design->restartAt(rate);
-        else
-            design->setParamById(ParamId::SampleRate, rate);
+            design->clearState();
+        design->setParamById(ParamId::SampleRate, rate);
     }
 }
 
