@@ -103,6 +103,7 @@ protected:
                 // else the change waits for the running fade to end
             }
             m_samplesLeft = m_transitionLength;
+            takeRisingRateAtOnceIfUnsafe(params);
         }
         this->m_mainDesign.setParams(params);
     }
@@ -113,6 +114,19 @@ private:
     // Every design takes its sample rate at position 0.
     static constexpr std::size_t kRateParam = 0;
     using ChannelStateType = typename FilterDesign<DesignClass, Channels, StateType>::ChannelStateType;
+
+    // A rising rate glides from the rate it stands at now, and a frequency at or above that rate's
+    // Nyquist frequency gives designs that fall apart (a frequency meant for a higher rate takes its
+    // value at once when position 1 holds it). Then the rate is taken at once too; the rates on the
+    // way lie above the start, so a frequency below its Nyquist frequency is safe all along.
+    void takeRisingRateAtOnceIfUnsafe(const ParamSet& params) noexcept
+    {
+        const int frequency = this->indexOfParamId(ParamId::Frequency);
+        const double from = m_transitionSet[kRateParam];
+        if (frequency >= 0 && params[kRateParam] > from &&
+            params[static_cast<std::size_t>(frequency)] >= 0.5 * from)
+            m_transitionSet[kRateParam] = params[kRateParam];
+    }
 
     // NaN counts as equal to NaN, so a NaN setting does not fade forever.
     static bool same(double a, double b) noexcept { return a == b || (a != a && b != b); }

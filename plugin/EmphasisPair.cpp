@@ -19,10 +19,8 @@ EmphasisPair::EmphasisPair(int rate) : rate(rate)
 void EmphasisPair::Reset(int processingRate)
 {
     rate = processingRate;
-    for (FilterBand& band : bands) {
-        band.ClearState();
-        band.SetSampleRate(processingRate);
-    }
+    for (FilterBand& band : bands)
+        band.Restart(processingRate);
 }
 
 void EmphasisPair::SetChannels(int channels) noexcept

@@ -29,8 +29,9 @@ public:
     EmphasisPair(const EmphasisPair&) = delete;
     EmphasisPair& operator=(const EmphasisPair&) = delete;
 
-    // Every reset: both bands forget what they filtered and run at `processingRate`; kind and slope
-    // stay. Frequencies given after it are kept below that rate's Nyquist frequency.
+    // Every reset: both bands forget what they filtered and glide to `processingRate`, at once where
+    // their frequency lies at or above the old rate's Nyquist frequency; kind and slope stay. Frequencies given after it are kept
+    // below that rate's Nyquist frequency.
     void Reset(int processingRate);
     // Both bands filter this many channels (limited to 0..2).
     void SetChannels(int channels) noexcept;

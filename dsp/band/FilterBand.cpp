@@ -93,9 +93,10 @@ void FilterBand::SetSlope(double value)
     SetUp(kSlopePending);
 }
 
-void FilterBand::ClearState()
+void FilterBand::Restart(int hz)
 {
-    SetUp(kClearPending);
+    sampleRate.store(hz, std::memory_order_relaxed);
+    SetUp(kRestartPending);
 }
 
 void FilterBand::SetChannels(int count) noexcept

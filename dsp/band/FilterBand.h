@@ -49,9 +49,10 @@ public:
     void SetFrequency(int hz);
     void SetGain(double dB);
     void SetSlope(double value);
-    // Owner's thread: every design's filter memories to 0, so the band forgets what it filtered;
-    // settings and running transitions stay. Applied like a re-design.
-    void ClearState();
+    // Owner's thread, for a restart at another rate: the band forgets what it filtered and its designs
+    // glide to `hz` as after SetSampleRate (at once where a glide would pass through designs at or above
+    // the Nyquist frequency); other settings and running glides stay. Applied like a re-design.
+    void Restart(int hz);
     // Limited to 0..2, the channels the band holds.
     void SetChannels(int count) noexcept;
     void SetEnvelopeTime(double ms);
@@ -104,7 +105,7 @@ private:
     static constexpr unsigned kFrequencyPending = 1u << 22;
     static constexpr unsigned kSlopePending = 1u << 23;
     static constexpr unsigned kGainPending = 1u << 24;
-    static constexpr unsigned kClearPending = 1u << 25;
+    static constexpr unsigned kRestartPending = 1u << 25;
     static constexpr unsigned kValuesPending = kFrequencyPending | kSlopePending | kGainPending;
 
     Dsp::Filter& Design(int set, int kind, int channel) const noexcept;
@@ -121,7 +122,8 @@ private:
     unsigned Take(unsigned bits) noexcept;
 
     // Re-designs (FilterBandUpdates.cpp), run only by ApplyPending.
-    void ApplySampleRate() noexcept;
+    // A restart silences the designs' delays first.
+    void ApplySampleRate(bool restart) noexcept;
     void ApplyOrders(unsigned kinds) noexcept;
     void ApplyEnvelopeTime() noexcept;
     void UpdateFrequency() noexcept;

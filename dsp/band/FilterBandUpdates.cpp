@@ -35,12 +35,9 @@ double QFor(const Filter& d, double v) noexcept
 
 void FilterBand::ApplyPending(unsigned bits, bool mayWait)
 {
-    if ((bits & kClearPending) != 0 && Take(kClearPending) != 0) {
-        for (auto& design : designs)
-            design->clearState();
-    }
-    if ((bits & kRatePending) != 0 && Take(kRatePending) != 0)
-        ApplySampleRate();
+    // A restart sets the rate as well.
+    if (const unsigned rate = Take(bits & (kRatePending | kRestartPending)); rate != 0)
+        ApplySampleRate((rate & kRestartPending) != 0);
     if (const unsigned kinds = Take(bits & kOrderBits); kinds != 0)
         ApplyOrders(kinds);
     if ((bits & kEnvelopePending) != 0 && Take(kEnvelopePending) != 0)
@@ -76,7 +73,7 @@ double FilterBand::Drifted(double v, int c) const noexcept
     return v + drift[channel] * (v / 100) + 3 * (v / 100) * envelopeMax[channel];
 }
 
-void FilterBand::ApplySampleRate() noexcept
+void FilterBand::ApplySampleRate(bool restart) noexcept
 {
     const int rate = sampleRate.load(std::memory_order_relaxed);
     for (auto* followers : {&driftFollowers, &inputFollowers, &differenceFollowers}) {
@@ -91,8 +88,11 @@ void FilterBand::ApplySampleRate() noexcept
             f.fallCoefficient = coefficient;
         }
     }
-    for (const auto& design : designs)
+    for (const auto& design : designs) {
+        if (restart)
+            design->clearState();
         design->setParamById(ParamId::SampleRate, rate);
+    }
 }
 
 void FilterBand::ApplyOrders(unsigned kinds) noexcept

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "plugin/EditorBridge.h"
+
 namespace brelvo::lv2 {
 
 namespace {
@@ -19,6 +21,15 @@ int PreparedBlock(int hostMax)
 
 // The bypass fades over 10 ms: short enough to follow the host's switch at once, long enough not to click.
 constexpr double kBypassFadeSeconds = 0.01;
+
+// A meter level inside the range the ports declare, which hosts draw their scales from: a level above
+// the top reads as the top, and one that is no number (no level to show) as the floor.
+float PortLevel(double dB) noexcept
+{
+    if (!(dB >= kMeterFloor))
+        return static_cast<float>(kMeterFloor);
+    return static_cast<float>(std::min(dB, kLevelPortMaximum));
+}
 
 int CheckedChannels(int channels)
 {
@@ -175,14 +186,14 @@ void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
     bypass.Mix(ptrs.data(), out.data(), nFrames, plugin->GetLatency());
 }
 
-// The levels the editor's meters would show now: after the cycle's last block.
+// The levels the editor's meters would show now (after the cycle's last block), within the ports' range.
 void Lv2Instance::WriteMeterPorts() noexcept
 {
     const BrelvoZilk::MeterLevels levels = plugin->CurrentMeterLevels();
     if (inputLevel != nullptr)
-        *inputLevel = static_cast<float>(levels.input);
+        *inputLevel = PortLevel(levels.input);
     if (outputLevel != nullptr)
-        *outputLevel = static_cast<float>(levels.output);
+        *outputLevel = PortLevel(levels.output);
 }
 
 } // namespace brelvo::lv2

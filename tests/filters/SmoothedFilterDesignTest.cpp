@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -214,6 +215,77 @@ TEST(SmoothedFilterDesign, ClearStateMidGlideSilencesTheDelaysAndTheGlideGoesOn)
     for (double v : silence)
         ASSERT_LT(std::fabs(v), 1e-6) << "only the guard's tiny offset remains";
     EXPECT_EQ(filter.getSamplesLeft(), kLength - 300);
+}
+
+// A restart as a band makes it: delays silenced, then the new rate, then the frequency capped for it.
+// The rate glides as any value does, unless the frequency reaches the Nyquist frequency of the rate
+// the glide starts from: then the designs on the way would fall apart, and the rate is taken at once.
+TEST(SmoothedFilterDesign, ARisingRateIsTakenAtOnceOnlyWhereItsGlideWouldReachTheFrequency)
+{
+    struct Case {
+        double from, to, hz;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {16000, 32000, 10084, true}, // above the old Nyquist frequency
+        {16000, 32000, 8000, true},  // exactly on it
+        {16000, 32000, 7999, false}, // below it: safe all along the glide
+        {32000, 16000, 7200, false}, // a falling rate
+        {44100, 96000, 15000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " Hz to " << c.to << " Hz at " << c.hz << " Hz");
+        const ParamSet before{c.from, std::min(c.hz, 0.45 * c.from), 15, 0.7, 0, 0, 0, 0};
+        const ParamSet after{c.to, c.hz, 15, 0.7, 0, 0, 0, 0};
+        HighShelf filter(kLength, 0.002);
+        filter.assignParams(before);
+        std::vector<double> x = signal(2000);
+        run(filter, x.data(), 2000);
+
+        filter.clearState();
+        filter.setParamById(ParamId::SampleRate, c.to);
+        filter.setParamById(ParamId::Frequency, c.hz);
+        EXPECT_EQ(filter.getParams(), after);
+        EXPECT_EQ(filter.getTransitionParams()[0], c.atOnce ? c.to : c.from);
+        EXPECT_EQ(filter.getFadeLeft(), 0) << "no fade from delays that were emptied";
+
+        const int n = kLength + 500;
+        std::vector<double> y = signal(n, 0.5);
+        std::vector<double> expected = y;
+        run(filter, y.data(), n);
+        if (c.atOnce) {
+            // As a new filter at the new rate from rest.
+            FilterDesign<RBJ::Design::HighShelf, 1, DirectFormII> fresh;
+            fresh.assignParams(after);
+            run(fresh, expected.data(), n);
+        } else {
+            expected = reference<RBJ::Design::HighShelf>(before, after, 0, expected);
+        }
+        for (std::size_t i = 0; i < y.size(); ++i)
+            ASSERT_NEAR(y[i], expected[i], 1e-9) << "sample " << i;
+        EXPECT_EQ(filter.getTransitionParams(), after);
+    }
+}
+
+// A frequency that comes while the rate glides up is checked against the rate the glide stands at.
+TEST(SmoothedFilterDesign, AFrequencyDuringARisingGlideIsCheckedAgainstTheRateReachedSoFar)
+{
+    for (const double hz : {11000.0, 13000.0}) {
+        HighShelf filter(kLength);
+        filter.assignParams({16000, 7000, 15, 0.7, 0, 0, 0, 0});
+        filter.setParamById(ParamId::SampleRate, 32000);
+        std::vector<double> x = signal(kLength / 2);
+        run(filter, x.data(), kLength / 2);
+        const double reached = filter.getTransitionParams()[0];
+        ASSERT_NEAR(reached, 24000, 1e-6);
+
+        filter.setParamById(ParamId::Frequency, hz);
+        EXPECT_EQ(filter.getTransitionParams()[0], hz >= reached / 2 ? 32000 : reached) << hz << " Hz";
+        x = signal(2 * kLength);
+        run(filter, x.data(), 2 * kLength);
+        for (double v : x)
+            ASSERT_LT(std::abs(v), 10.0) << hz << " Hz";
+    }
 }
 
 TEST(SmoothedFilterDesign, ResponseDuringAGlideDescribesTheTarget)

@@ -175,6 +175,44 @@ TEST(MeterPorts, ShowTheStagesPeakLevels)
     }
 }
 
+// Input at +20 dBFS with every gain at +15 dB would read +35 dB: the ports keep inside the range they
+// declare (hosts draw their meter scales from it), at its top, in every oversampling choice.
+TEST(MeterPorts, StayInsideTheirDeclaredRangeUnderHotInput)
+{
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrames = 8192;
+    LilvHost host;
+    for (const char* uri : {kStereoUri, kMonoUri}) {
+        const LilvPlugin* plugin = host.Plugin(uri);
+        ASSERT_NE(plugin, nullptr) << uri;
+        std::vector<float> minimum(lilv_plugin_get_num_ports(plugin)), maximum(minimum.size());
+        lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), nullptr);
+        for (const int choice : {0, 1, 2}) {
+            const std::string what = std::string(uri) + ", oversampling choice " + std::to_string(choice);
+            HostedInstance inst(host, uri, kRate, 512);
+            inst.SetControl(kOversampling, static_cast<float>(choice));
+            inst.SetControl(kLinkIoGain, 0);
+            inst.SetControl(kInputGain, 15);
+            inst.SetControl(kOutputGain, 15);
+            inst.SetControl(kInputEnabled, 0);
+            inst.SetControl(kOutputEnabled, 0);
+            Runner run(inst, kFrames);
+            for (int ch = 0; ch < inst.Channels(); ++ch)
+                run.in[ch] = Sine(kFrames, 10.0, 750, kRate);
+            for (std::size_t offset = 0; offset < kFrames; offset += 512) {
+                run.Block(offset, 512);
+                for (const int port : {lv2::InputLevelPort(inst.Channels()), lv2::OutputLevelPort(inst.Channels())}) {
+                    const auto p = static_cast<std::size_t>(port);
+                    ASSERT_GE(inst.Port(port), minimum[p]) << what << ", port " << port;
+                    ASSERT_LE(inst.Port(port), maximum[p]) << what << ", port " << port;
+                }
+            }
+            EXPECT_EQ(inst.Port(lv2::InputLevelPort(inst.Channels())), maximum[lv2::InputLevelPort(inst.Channels())])
+                << what << ": a level above the range reads as its top";
+        }
+    }
+}
+
 // A window's peak and its largest step from one frame to the next.
 struct Shape {
     double peak = 0;

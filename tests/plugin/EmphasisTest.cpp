@@ -131,13 +131,14 @@ TEST(Emphasis, WhileProcessingTheBandsTakeTheirValuesOnTheAudioThread)
     EXPECT_EQ(DesignValue(pre, 1, Dsp::ParamId::GainDb), 3.0);
 }
 
-// A stand-alone band set up the way the instance sets up its emphasis bands.
+// A stand-alone band set up the way the instance sets up its emphasis bands, whose reset restarts them
+// at the processing rate.
 std::unique_ptr<FilterBand> Shelf(int rate, int hz, double dB)
 {
     auto band = std::make_unique<FilterBand>();
-    band->SetSampleRate(rate);
     band->SetType(kHighShelf);
     band->SetSlope(0.7);
+    band->Restart(rate);
     band->SetFrequency(hz);
     band->SetGain(dB);
     return band;

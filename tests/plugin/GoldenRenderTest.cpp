@@ -1,10 +1,13 @@
 // Whole-plug-in renders of a fixed set of settings, rates, oversampling choices, block sizes and
 // channel counts, each compared bit for bit with the SHA-256 of its samples in GoldenRenders.txt.
-// A row that changes means the sound changed; only scripts/regenerate-golden-renders rewrites the table
-// (it runs this test with BRELVO_REGENERATE_GOLDEN_RENDERS=1).
+// A row that changes means the sound changed; only scripts/regenerate-golden-renders rewrites the table.
+// The maths library picks its exp, pow, log and sine for the processor (with FMA or without), and the
+// variants may differ in the last bit: a row holds the hash of each variant that renders it differently,
+// as the script found them, and a render passes when it matches one of them.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -225,32 +228,44 @@ std::filesystem::path TablePath()
     return std::filesystem::path(__FILE__).parent_path() / "GoldenRenders.txt";
 }
 
-std::map<std::string, std::string> ReadTable()
+// Each row's name, then one or more hashes.
+std::map<std::string, std::vector<std::string>> ReadTable()
 {
-    std::map<std::string, std::string> table;
+    std::map<std::string, std::vector<std::string>> table;
     std::ifstream in(TablePath());
-    std::string name, hash;
-    while (in >> name >> hash)
-        table[name] = hash;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string name, hash;
+        if (!(fields >> name))
+            continue;
+        auto& hashes = table[name];
+        while (fields >> hash)
+            hashes.push_back(hash);
+    }
     return table;
 }
 
-TEST(GoldenRender, EveryRowRendersTheSamplesOfItsStoredHash)
+TEST(GoldenRender, EveryRowRendersTheSamplesOfOneOfItsStoredHashes)
 {
     const std::vector<GoldenCase> rows = Cases();
-    if (const char* regenerate = std::getenv("BRELVO_REGENERATE_GOLDEN_RENDERS"); regenerate && *regenerate == '1') {
-        std::ofstream out(TablePath());
+    // The regeneration script's pass under one maths-library variant: the renders' hashes into a file.
+    if (const char* path = std::getenv("BRELVO_GOLDEN_RENDERS_OUT"); path && *path) {
+        std::ofstream out(path);
         for (const GoldenCase& row : rows)
             out << row.name << ' ' << Sha256(Render(row)) << '\n';
-        ASSERT_TRUE(out.good()) << "could not write " << TablePath();
-        GTEST_SKIP() << "wrote " << rows.size() << " rows to " << TablePath();
+        ASSERT_TRUE(out.good()) << "could not write " << path;
+        GTEST_SKIP() << "wrote " << rows.size() << " rows to " << path;
     }
     const auto table = ReadTable();
     ASSERT_EQ(table.size(), rows.size()) << TablePath() << " holds a row per case";
     for (const GoldenCase& row : rows) {
         const auto stored = table.find(row.name);
         ASSERT_NE(stored, table.end()) << row.name << " is missing from " << TablePath();
-        EXPECT_EQ(Sha256(Render(row)), stored->second) << row.name << ": the render's samples changed";
+        const std::vector<std::string>& hashes = stored->second;
+        const std::string hash = Sha256(Render(row));
+        EXPECT_NE(std::find(hashes.begin(), hashes.end(), hash), hashes.end())
+            << row.name << ": the render's samples changed (" << hash << ")";
     }
 }
 

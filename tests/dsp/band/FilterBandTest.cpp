@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -554,6 +555,49 @@ TEST(FilterBandTest, SampleRateReachesEveryDesign)
     band.SetSampleRate(96000);
     for (const auto& params : AllParams(band))
         EXPECT_EQ(params[0], 96000);
+}
+
+// A restart while blocks run, so the rate and the frequency wait for the next block and are applied
+// rate first: with a frequency at or above the old rate's Nyquist frequency each channel runs as a new
+// shelf at the new rate from rest would; below it, or with a falling rate, the rate glides.
+TEST(FilterBandTest, ARestartTakesARisingRateAtOnceOnlyWhereItsGlideWouldReachTheFrequency)
+{
+    struct Case {
+        int from, to, hz;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{16000, 32000, 10084, true}, Case{16000, 32000, 7000, false},
+                          Case{32000, 16000, 7200, false}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " Hz to " << c.to << " Hz at " << c.hz << " Hz");
+        FilterBand band;
+        SetUpHighShelf(band, c.from, std::min(c.hz, c.from * 45 / 100), 15);
+        Stereo settle(4096);
+        band.Process(settle.Channels(), settle.frames);
+
+        band.Restart(c.to);
+        band.SetFrequency(c.hz);
+        Stereo s(2048);
+        const std::vector<double> left = s.left;
+        band.Process(s.Channels(), 1);
+        const auto& design = dynamic_cast<const Smoothed<Dsp::RBJ::Design::HighShelf>&>(
+            band.GetDesign(FilterBand::MainSet, 13, 0));
+        EXPECT_EQ(design.getTransitionParams()[0], c.atOnce ? c.to : c.from + (c.to - c.from) / 1024.0);
+        double* rest[] = {s.left.data() + 1, s.right.data() + 1};
+        band.Process(rest, s.frames - 1);
+
+        if (c.atOnce) {
+            Dsp::FilterDesign<Dsp::RBJ::Design::HighShelf, 1, Dsp::DirectFormII> fresh;
+            fresh.assignParams({static_cast<double>(c.to), static_cast<double>(c.hz), 15, 0.7, 0, 0, 0, 0});
+            std::vector<double> expected = left;
+            double* p = expected.data();
+            fresh.filterBlock(s.frames, &p);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_NEAR(s.left[i], expected[i], 1e-12) << "sample " << i;
+        }
+        for (const auto* channel : {&s.left, &s.right})
+            for (double v : *channel)
+                ASSERT_LT(std::abs(v), 10.0);
+    }
 }
 
 } // namespace
