@@ -19,6 +19,23 @@ function startHost(folder) {
   return startProgram(host, ['urn:brelvo:BrelvoZilk:stereo'], { env });
 }
 
+// A host with the UI loaded, its own folder with a fake xdg-open first on its PATH, and a browser.
+async function startSession() {
+  const folder = mkdtempSync(join(tmpdir(), 'brelvozilk-lv2ui-'));
+  // Stands in for the user's browser: prints the address the launcher's forwarding page names.
+  const script = join(folder, 'xdg-open');
+  writeFileSync(script, `#!/bin/sh\nsed -n 's/.*location.replace("\\(.*\\)").*/opened: \\1/p' "$1"\n`);
+  chmodSync(script, 0o700);
+  const browser = await launchBrowser();
+  return { folder, ui: startHost(folder), browser };
+}
+
+async function endSession({ folder, ui, browser }) {
+  await browser?.close();
+  if (ui && ui.child.exitCode === null) ui.child.kill('SIGKILL');
+  if (folder) rmSync(folder, { recursive: true, force: true });
+}
+
 // Polls `condition` every 10 ms for up to 10 s.
 async function until(condition, describe) {
   for (const end = Date.now() + 10000; !condition();) {
@@ -35,20 +52,10 @@ describe('the LV2 editor UI in Chromium', () => {
   let folder;
 
   before(async () => {
-    folder = mkdtempSync(join(tmpdir(), 'brelvozilk-lv2ui-'));
-    // Stands in for the user's browser: prints the address the launcher's forwarding page names.
-    const script = join(folder, 'xdg-open');
-    writeFileSync(script, `#!/bin/sh\nsed -n 's/.*location.replace("\\(.*\\)").*/opened: \\1/p' "$1"\n`);
-    chmodSync(script, 0o700);
-    ui = startHost(folder);
-    browser = await launchBrowser();
+    ({ folder, ui, browser } = await startSession());
   });
 
-  after(async () => {
-    await browser?.close();
-    if (ui && ui.child.exitCode === null) ui.child.kill('SIGKILL');
-    rmSync(folder, { recursive: true, force: true });
-  });
+  after(() => endSession({ folder, ui, browser }));
 
   test('the page follows the host, writes to it, and closing it closes the UI', async () => {
     await ui.waitFor(/^shown$/);
@@ -118,19 +125,10 @@ describe('an LV2 editor page whose editor closed', () => {
   let folder;
 
   before(async () => {
-    folder = mkdtempSync(join(tmpdir(), 'brelvozilk-lv2ui-'));
-    const script = join(folder, 'xdg-open');
-    writeFileSync(script, `#!/bin/sh\nsed -n 's/.*location.replace("\\(.*\\)").*/opened: \\1/p' "$1"\n`);
-    chmodSync(script, 0o700);
-    ui = startHost(folder);
-    browser = await launchBrowser();
+    ({ folder, ui, browser } = await startSession());
   });
 
-  after(async () => {
-    await browser?.close();
-    if (ui && ui.child.exitCode === null) ui.child.kill('SIGKILL');
-    rmSync(folder, { recursive: true, force: true });
-  });
+  after(() => endSession({ folder, ui, browser }));
 
   // A page of the editor, its event sources kept where the test can see them.
   async function openPage(url, route) {

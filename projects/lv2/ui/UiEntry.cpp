@@ -58,14 +58,19 @@ void Cleanup(LV2UI_Handle handle)
     delete static_cast<EditorUi*>(handle);
 }
 
+// Control ports arrive as one float each (format 0); nothing else is subscribed.
+bool ControlValue(uint32_t bufferSize, uint32_t format, const void* buffer, float& value)
+{
+    if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr)
+        return false;
+    std::memcpy(&value, buffer, sizeof value);
+    return true;
+}
+
 void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
 {
-    // Control ports arrive as one float each (format 0); nothing else is subscribed.
-    if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr)
-        return;
-    float value = 0.0f;
-    std::memcpy(&value, buffer, sizeof value);
-    Self(handle).PortEvent(port, value);
+    if (float value = 0.0f; ControlValue(bufferSize, format, buffer, value))
+        Self(handle).PortEvent(port, value);
 }
 
 int Show(LV2UI_Handle handle)
@@ -148,11 +153,8 @@ void CleanupX11(LV2UI_Handle handle)
 
 void PortEventX11(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
 {
-    if (format != 0 || bufferSize != sizeof(float) || buffer == nullptr)
-        return;
-    float value = 0.0f;
-    std::memcpy(&value, buffer, sizeof value);
-    X11Self(handle).PortEvent(port, value);
+    if (float value = 0.0f; ControlValue(bufferSize, format, buffer, value))
+        X11Self(handle).PortEvent(port, value);
 }
 
 int IdleX11(LV2UI_Handle handle)
