@@ -1,6 +1,7 @@
 // A row of cells lit up to a level in dB. It jumps up to every louder level at once and falls
-// back by 1 dB every 100 ms. The cells are redrawn whenever the held level changes, which shows
-// what a redraw every 10 ms would, without waking the page a hundred times a second for nothing.
+// back by 1 dB every 100 ms. The cells are redrawn 10 ms after the held level changes, as a redraw
+// every 10 ms would show them (a fall and a rise within that time are one redraw, or none), without
+// waking the page a hundred times a second while nothing changes.
 class iSegmentMeter extends iControl {
   constructor(id, minVal, maxVal, messageId, nrSegments) {
     super(id);
@@ -11,6 +12,7 @@ class iSegmentMeter extends iControl {
     this._nrSegments = nrSegments === undefined ? cells.length : Number(nrSegments);
     this._cells = cells.slice(0, this._nrSegments);
     this._value = this._minVal - 1;
+    this._redraw = null;
     this.updateMeter();
     // Runs for the life of the page.
     setInterval(() => this.decayValue(), 100);
@@ -27,7 +29,16 @@ class iSegmentMeter extends iControl {
       this._value = this._maxVal;
     }
     if (this._value !== held) {
-      this.updateMeter();
+      this.redrawSoon();
+    }
+  }
+
+  redrawSoon() {
+    if (this._redraw === null) {
+      this._redraw = setTimeout(() => {
+        this._redraw = null;
+        this.updateMeter();
+      }, 10);
     }
   }
 
@@ -40,7 +51,7 @@ class iSegmentMeter extends iControl {
   decayValue() {
     if (this._value > this._minVal - 1) {
       this._value -= 1;
-      this.updateMeter();
+      this.redrawSoon();
     }
   }
 }
