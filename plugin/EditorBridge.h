@@ -12,6 +12,8 @@ inline constexpr int kMsgTagResize = -99;
 inline constexpr int kCtrlTagInputMeter = 0;
 inline constexpr int kCtrlTagOutputMeter = 1;
 inline constexpr double kMeterFloor = -120.0;
+// The page's meters light no cell below this level (their data-minval): lower levels change nothing there.
+inline constexpr double kMeterLowestCell = -36.0;
 
 inline constexpr std::string_view kCopyright = "Copyright Brelvo. All rights reserved.";
 

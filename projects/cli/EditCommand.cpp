@@ -9,6 +9,7 @@
 #include "framework/HostProfile.h"
 #include "framework/WebViewGlue.h"
 #include "plugin/BrelvoZilk.h"
+#include "plugin/EditorBridge.h"
 #include "projects/cli/EditorHost.h"
 #include "projects/cli/LoopSource.h"
 #include "projects/cli/RealtimePlayer.h"
@@ -83,6 +84,7 @@ int RunEdit(const EditOptions& options)
     }
 
     PageChannel channel(MakeToken());
+    channel.QuietBelow(kMeterLowestCell);
     EditorHost host(*plugin, channel, options.saveState);
     UiLoop ui([&host] { host.Tick(); }, WebViewGlue::kIdleTickInterval);
     RealtimePlayer player(profile, *plugin, *source, kBlockSize);

@@ -2,7 +2,29 @@
 
 #include "projects/server/PageGlue.h"
 
+#include <charconv>
+
 namespace brelvo {
+
+namespace {
+
+// "SCVFD(tag, value)", the page's control value call: its tag text and value; false for other scripts.
+bool ParseControlValue(std::string_view script, std::string_view& tag, double& value)
+{
+    constexpr std::string_view kCall = "SCVFD(";
+    if (!script.starts_with(kCall) || !script.ends_with(')'))
+        return false;
+    const std::string_view arguments = script.substr(kCall.size(), script.size() - kCall.size() - 1);
+    const auto comma = arguments.find(", ");
+    if (comma == std::string_view::npos)
+        return false;
+    tag = arguments.substr(0, comma);
+    const std::string_view number = arguments.substr(comma + 2);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size();
+}
+
+} // namespace
 
 std::uint64_t PageChannel::Begin()
 {
@@ -11,6 +33,7 @@ std::uint64_t PageChannel::Begin()
     streamOpen = false;
     page.clear();
     waiting.clear();
+    lastWasQuiet.clear();
     changed.notify_all();
     return current;
 }
@@ -37,6 +60,12 @@ std::string PageChannel::Page() const
     return page;
 }
 
+void PageChannel::QuietBelow(double level)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    quietLevel = level;
+}
+
 void PageChannel::LoadHtml(std::string_view html)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -50,6 +79,18 @@ void PageChannel::EvaluateScript(std::string_view script)
     std::lock_guard<std::mutex> lock(mutex);
     if (current == 0 || !streamOpen)
         return;
+    std::string_view tag;
+    double value = 0;
+    if (ParseControlValue(script, tag, value)) {
+        const bool quiet = quietLevel && value < *quietLevel;
+        const auto last = lastWasQuiet.find(tag);
+        if (last == lastWasQuiet.end())
+            lastWasQuiet.emplace(tag, quiet);
+        else if (quiet && last->second)
+            return; // the page shows the same with or without it
+        else
+            last->second = quiet;
+    }
     if (waiting.size() >= kMaxWaitingScripts) {
         current = 0; // the page does not read: give the editor up
         changed.notify_all();
@@ -73,6 +114,7 @@ bool PageChannel::OpenStream(std::uint64_t id)
     if (shuttingDown || id == 0 || id != current || streamOpen)
         return false;
     streamOpen = true;
+    lastWasQuiet.clear(); // a new page gets every control's current value
     return true;
 }
 

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ public:
     std::string Page() const;
     // The page sits in a web view of its own (true) or a browser tab (false, the default).
     void SizeWithWindow(bool inWindow) { sizedByWindow = inWindow; }
+    // Control values below `level` change nothing on the page (the meters light no cell below it): after
+    // a control's first one on a stream, more of them are dropped until the control rises to `level`.
+    void QuietBelow(double level);
     // WebView: the page arrives, scripts go to the stream (dropped while no stream is open: the page
     // has not loaded yet), a resize sizes the page within a browser tab; a web view of its own is
     // resized by its window instead, and the page fills it.
@@ -64,6 +69,9 @@ private:
     bool sizedByWindow = false; // UI thread only
     std::string page;
     std::deque<std::string> waiting;
+    std::optional<double> quietLevel;
+    // Whether the last control value sent on the open stream was quiet, by control tag.
+    std::map<std::string, bool, std::less<>> lastWasQuiet;
 };
 
 } // namespace brelvo

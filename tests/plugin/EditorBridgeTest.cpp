@@ -52,6 +52,26 @@ struct EditorBridge : ::testing::Test {
     WebViewGlue glue{plugin};
 };
 
+// The editor server drops repeated meter levels below kMeterLowestCell: that is safe only while no
+// meter of the page lights anything below it.
+TEST_F(EditorBridge, ThePagesMetersLightNothingBelowTheLowestCellTheServerAssumes)
+{
+    Open();
+    ASSERT_EQ(view.pages.size(), 1u);
+    const std::string& page = view.pages[0];
+    int meters = 0;
+    for (auto at = page.find("data-controltype=\"segment-meter\""); at != std::string::npos;
+         at = page.find("data-controltype=\"segment-meter\"", at + 1), ++meters) {
+        const auto tagStart = page.rfind('<', at);
+        const auto tagEnd = page.find('>', at);
+        const std::string tag = page.substr(tagStart, tagEnd - tagStart);
+        const auto minval = tag.find("data-minval=\"");
+        ASSERT_NE(minval, std::string::npos) << tag;
+        EXPECT_EQ(std::stod(tag.substr(minval + 13)), kMeterLowestCell) << tag;
+    }
+    EXPECT_EQ(meters, 2);
+}
+
 TEST_F(EditorBridge, OpeningLoadsThePageThenSendsDescriptionsValuesAndTheInformationRecord)
 {
     Open();

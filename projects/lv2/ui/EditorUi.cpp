@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "plugin/EditorBridge.h"
 #include "projects/lv2/ui/UiTasks.h"
 #include "projects/server/BrowserLauncher.h"
 #include "projects/server/EditorServer.h"
@@ -23,6 +24,7 @@ struct EditorUi::Session {
     explicit Session(EditorServerHandlers handlers)
         : channel(MakeToken()), server(channel, channel.Token(), std::move(handlers))
     {
+        channel.QuietBelow(kMeterLowestCell);
     }
 
     UiTasks tasks;
