@@ -141,9 +141,12 @@ gboolean EmbeddedView::OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer
 
 // A window manager that focuses the host's toplevel on a click does so after the press reached us, and the
 // server ignores a focus request older than its last change: the release takes the keyboard back for good.
-gboolean EmbeddedView::OnButtonRelease(GtkWidget*, GdkEventButton*, gpointer data)
+gboolean EmbeddedView::OnButtonRelease(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
-    static_cast<EmbeddedView*>(data)->TakeFocus(CurrentTime);
+    // A drag that ended outside the page leaves the keyboard where the pointer went.
+    if (event->x >= 0 && event->y >= 0 && event->x < gtk_widget_get_allocated_width(widget) &&
+        event->y < gtk_widget_get_allocated_height(widget))
+        static_cast<EmbeddedView*>(data)->TakeFocus(CurrentTime);
     return FALSE;
 }
 
