@@ -10,6 +10,9 @@
 //   @block=N            this entry's block size (else --block)
 //   @signal=music|silence|silence-after-noise
 //   @vs=LABEL           also print this entry's speed and per-frame cost against entry LABEL
+//   @fixed=LABEL        also print this entry's fixed cost per run(): what a run() of its block takes
+//                       beyond its frames at the per-frame cost of entry LABEL (the same plug-in at a
+//                       long block)
 // A plug-in with one audio input runs as two instances, one per channel.
 #include <algorithm>
 #include <chrono>
@@ -161,7 +164,7 @@ struct Sweep {
 };
 
 struct Entry {
-    std::string label, uri, signal = "music", vs;
+    std::string label, uri, signal = "music", vs, fixed;
     int block = 0;
     std::vector<std::pair<std::string, std::string>> settings;
 
@@ -208,6 +211,8 @@ Entry ParseEntry(const std::string& text, int block)
             e.signal = value;
         else if (key == "@vs")
             e.vs = value;
+        else if (key == "@fixed")
+            e.fixed = value;
         else
             e.settings.emplace_back(key, value);
     }
@@ -408,13 +413,15 @@ int main(int argc, char** argv)
     for (const Entry& e : entries) {
         std::printf("%-56s %6d %-20s %10.1f %12.1f", e.label.c_str(), e.block, e.signal.c_str(), e.best * 1e9,
                     1.0 / (e.best * kRate));
-        if (!e.vs.empty()) {
-            const auto other =
-                std::find_if(entries.begin(), entries.end(), [&](const Entry& o) { return o.label == e.vs; });
-            if (other != entries.end())
-                std::printf("  %.2fx the speed of %s (cost %.3fx)", other->best / e.best, e.vs.c_str(),
-                            e.best / other->best);
-        }
+        const auto find = [&](const std::string& label) {
+            return std::find_if(entries.begin(), entries.end(), [&](const Entry& o) { return o.label == label; });
+        };
+        if (const auto other = find(e.vs); !e.vs.empty() && other != entries.end())
+            std::printf("  %.2fx the speed of %s (cost %.3fx)", other->best / e.best, e.vs.c_str(),
+                        e.best / other->best);
+        if (const auto other = find(e.fixed); !e.fixed.empty() && other != entries.end())
+            std::printf("  fixed cost %.0f ns per run() of %.0f ns", (e.best - other->best) * e.block * 1e9,
+                        e.best * e.block * 1e9);
         std::printf("\n");
     }
     for (Entry& e : entries)
