@@ -99,12 +99,13 @@ void AnalogStage::UpdateMakeUpGain() noexcept
     makeUpGain.store(std::exp((c * -0.5 * h + h) * dBToNepers), std::memory_order_relaxed);
 }
 
-int AnalogStage::PassIndex() const noexcept
+// Inlined: a stereo pair asks this of both stages every block.
+[[gnu::always_inline]] inline int AnalogStage::PassIndex() const noexcept
 {
     return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
 }
 
-bool AnalogStage::Glide::Aim(double to) noexcept
+[[gnu::always_inline]] inline bool AnalogStage::Glide::Aim(double to) noexcept
 {
     if (to == target || (std::isnan(to) && std::isnan(target)))
         return false;
@@ -122,25 +123,35 @@ void AnalogStage::Glide::Plan(int chunks) noexcept
     }
 }
 
-void AnalogStage::FollowGains() noexcept
+void AnalogStage::FirstGains(double g, double m) noexcept
 {
-    const double g = GetGain();
-    const double m = GetMakeUpGain();
-    if (glideChunksLeft < 0) {
-        gainGlide = {g, g, 1.0};
-        makeUpGlide = {m, m, 1.0};
-        glideChunksLeft = 0;
-        return;
-    }
-    const bool gainMoved = gainGlide.Aim(g);
-    const bool makeUpMoved = makeUpGlide.Aim(m);
-    if (!gainMoved && !makeUpMoved)
-        return;
+    gainGlide = {g, g, 1.0};
+    makeUpGlide = {m, m, 1.0};
+    glideChunksLeft = 0;
+}
+
+void AnalogStage::StartGlides() noexcept
+{
     // Both start over from where they stand, so they arrive together.
     const int chunks = std::max(1, static_cast<int>(kGainGlideSeconds * sampleRate / kGlideChunk));
     gainGlide.Plan(chunks);
     makeUpGlide.Plan(chunks);
     glideChunksLeft = chunks;
+}
+
+// Inlined, as the settings rarely move: the common case is two loads and two comparisons.
+[[gnu::always_inline]] inline void AnalogStage::FollowGains() noexcept
+{
+    const double g = GetGain();
+    const double m = GetMakeUpGain();
+    if (glideChunksLeft < 0) [[unlikely]] {
+        FirstGains(g, m);
+        return;
+    }
+    const bool gainMoved = gainGlide.Aim(g);
+    const bool makeUpMoved = makeUpGlide.Aim(m);
+    if (gainMoved || makeUpMoved) [[unlikely]]
+        StartGlides();
 }
 
 void AnalogStage::Process(double* x, int n) noexcept
@@ -177,14 +188,19 @@ public:
     explicit Steps(AnalogStage* const* s) noexcept
     {
         std::copy(s, s + kLanes, stages);
-        noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
-        hissFactor = GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
+        // Only what the pass uses: a state handed back unchanged still costs its stores.
+        if constexpr (Hiss) {
+            noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
+            hissFactor =
+                GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
+        }
         makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
         reciprocal = GatherLanes<Lane>([&](int c) { return 1 / stages[c]->makeUpGlide.live; });
         gain = GatherLanes<Lane>([&](int c) { return stages[c]->gainGlide.live; });
         in = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->inputDcBlocker; });
         out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
-        tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
+        if constexpr (Tone)
+            tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
     }
 
     // 1 / make-up and the input DC blocker.
@@ -221,10 +237,12 @@ public:
     // Hands the states back, and the peak when the model measured one.
     void Store(bool measured) noexcept
     {
-        noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
+        if constexpr (Hiss)
+            noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
         in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
         out.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->outputDcBlocker; });
-        tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
+        if constexpr (Tone)
+            tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
         if (measured)
             ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
     }

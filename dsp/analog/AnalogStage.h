@@ -79,6 +79,10 @@ private:
     };
     // Audio thread: starts a glide when gain or make-up gain has moved.
     void FollowGains() noexcept;
+    // Audio thread: the first block takes gain g and make-up gain m at once.
+    [[gnu::cold]] void FirstGains(double g, double m) noexcept;
+    // Audio thread: glides both from where they stand to their new targets.
+    [[gnu::cold]] void StartGlides() noexcept;
     void ProcessAtLiveGain(double* x, int n) noexcept;
     void DesignToneFilters() noexcept;
     void UpdateMakeUpGain() noexcept;
