@@ -22,12 +22,11 @@ constexpr double tubeLevel = -350.0;
 // Samples per chunk of the saturator model's passes: a few kilobytes, well within the first-level cache.
 constexpr int kPassChunk = 64;
 
-// The saturator over one channel's block in place (when Shape), four samples to a vector, and the
-// peak of the block it was given. The order of a maximum does not change it.
+// The saturator over one channel's block in place (when Shape), four samples to a vector; the
+// block's peak joins the four lanes of peaks. The order of a maximum does not change it.
 template <bool Shape>
-[[gnu::always_inline]] inline double SaturateBlock(double* x, int n) noexcept
+[[gnu::always_inline]] inline void SaturateBlock(double* x, int n, QuadLanes& peaks) noexcept
 {
-    QuadLanes peaks = AllLanes<QuadLanes>(0.0);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         QuadLanes v;
@@ -38,15 +37,35 @@ template <bool Shape>
             std::memcpy(x + i, &v, sizeof v);
         }
     }
-    double peak = 0.0;
-    for (int k = 0; k < kLaneCount<QuadLanes>; ++k)
-        peak = LaneMax(peak, peaks[k]);
+    if (i == n)
+        return;
+    double tail = 0.0;
     for (; i < n; ++i) {
-        peak = LaneMax(peak, LaneAbs(x[i]));
+        tail = LaneMax(tail, LaneAbs(x[i]));
         if constexpr (Shape)
             x[i] = Saturate(x[i]);
     }
-    return peak;
+    peaks = LaneMax(peaks, QuadLanes{tail, 0.0, 0.0, 0.0});
+}
+
+// Channel c's peak, the largest of peaks[c]'s four lanes, in lane c. The peaks are never NaN (a
+// maximum leaves NaN out), so the order they meet in does not matter.
+template <typename Lane>
+[[gnu::always_inline]] inline Lane PeakOfQuads(const QuadLanes* peaks) noexcept
+{
+    const auto halves = [](QuadLanes q) __attribute__((always_inline))
+    {
+        return LaneMax(StereoLanes(__builtin_shufflevector(q, q, 0, 1)), StereoLanes(__builtin_shufflevector(q, q, 2, 3)));
+    };
+    if constexpr (kLaneCount<Lane> == 1) {
+        const StereoLanes h = halves(peaks[0]);
+        return LaneMax(LeftLane(h), RightLane(h));
+    } else {
+        // Both channels' halves at once: their first lanes side by side, then their second.
+        const StereoLanes l = halves(peaks[0]);
+        const StereoLanes r = halves(peaks[1]);
+        return LaneMax(StereoLanes(__builtin_shufflevector(l, r, 0, 2)), StereoLanes(__builtin_shufflevector(l, r, 1, 3)));
+    }
 }
 } // namespace
 
@@ -283,15 +302,26 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
         {
             store(i, steps.Back(load(i)));
         };
-        Lane peak = AllLanes<Lane>(0.0);
-        for (int i = 0; i < std::min(n, kPassChunk); ++i)
+        QuadLanes peaks[kLaneCount<Lane>];
+        std::fill(peaks, peaks + kLaneCount<Lane>, AllLanes<QuadLanes>(0.0));
+        if (n <= kPassChunk) {
+            // One chunk (small host blocks): no next chunk to overlap, so none of the bookkeeping.
+            for (int i = 0; i < n; ++i)
+                front(i);
+            for (int c = 0; c < kLaneCount<Lane>; ++c)
+                SaturateBlock<!Bypassed>(channels[c], n, peaks[c]);
+            for (int i = 0; i < n; ++i)
+                back(i);
+            steps.SetPeak(PeakOfQuads<Lane>(peaks));
+            steps.Store(true);
+            return;
+        }
+        for (int i = 0; i < kPassChunk; ++i)
             front(i);
         for (int start = 0; start < n; start += kPassChunk) {
             const int length = std::min(kPassChunk, n - start);
-            double chunkPeaks[kLaneCount<Lane>];
             for (int c = 0; c < kLaneCount<Lane>; ++c)
-                chunkPeaks[c] = SaturateBlock<!Bypassed>(channels[c] + start, length);
-            peak = LaneMax(peak, GatherLanes<Lane>([&](int c) { return chunkPeaks[c]; }));
+                SaturateBlock<!Bypassed>(channels[c] + start, length, peaks[c]);
             const int next = start + length;
             const int nextLength = std::min(kPassChunk, n - next);
             for (int i = 0; i < nextLength; ++i) {
@@ -301,7 +331,7 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
             for (int i = nextLength; i < length; ++i)
                 back(start + i);
         }
-        steps.SetPeak(peak);
+        steps.SetPeak(PeakOfQuads<Lane>(peaks));
         steps.Store(true);
         return;
     }
