@@ -22,30 +22,35 @@ constexpr double tubeLevel = -350.0;
 // Samples per chunk of the saturator model's passes: a few kilobytes, well within the first-level cache.
 constexpr int kPassChunk = 64;
 
-// The saturator over one channel's block in place (when Shape), four samples to a vector; the
-// block's peak joins the four lanes of peaks. The order of a maximum does not change it.
-template <bool Shape>
-[[gnu::always_inline]] inline void SaturateBlock(double* x, int n, QuadLanes& peaks) noexcept
+// The saturator over the same samples of each channel's block in place (when Shape), four samples
+// to a vector, the channels taking turns so they share one loop; channel c's peak joins the four
+// lanes of peaks[c]. The order of a maximum does not change it.
+template <bool Shape, int Channels>
+[[gnu::always_inline]] inline void SaturateBlocks(double* const* x, int start, int n, QuadLanes* peaks) noexcept
 {
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        QuadLanes v;
-        std::memcpy(&v, x + i, sizeof v);
-        peaks = LaneMax(peaks, LaneAbs(v));
-        if constexpr (Shape) {
-            v = Saturate(v);
-            std::memcpy(x + i, &v, sizeof v);
+    int i = start;
+    for (; i + 4 <= start + n; i += 4) {
+        for (int c = 0; c < Channels; ++c) {
+            QuadLanes v;
+            std::memcpy(&v, x[c] + i, sizeof v);
+            peaks[c] = LaneMax(peaks[c], LaneAbs(v));
+            if constexpr (Shape) {
+                v = Saturate(v);
+                std::memcpy(x[c] + i, &v, sizeof v);
+            }
         }
     }
-    if (i == n)
+    if (i == start + n)
         return;
-    double tail = 0.0;
-    for (; i < n; ++i) {
-        tail = LaneMax(tail, LaneAbs(x[i]));
-        if constexpr (Shape)
-            x[i] = Saturate(x[i]);
+    for (int c = 0; c < Channels; ++c) {
+        double tail = 0.0;
+        for (int k = i; k < start + n; ++k) {
+            tail = LaneMax(tail, LaneAbs(x[c][k]));
+            if constexpr (Shape)
+                x[c][k] = Saturate(x[c][k]);
+        }
+        peaks[c] = LaneMax(peaks[c], QuadLanes{tail, 0.0, 0.0, 0.0});
     }
-    peaks = LaneMax(peaks, QuadLanes{tail, 0.0, 0.0, 0.0});
 }
 
 // Channel c's peak, the largest of peaks[c]'s four lanes, in lane c. The peaks are never NaN (a
@@ -308,8 +313,7 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
             // One chunk (small host blocks): no next chunk to overlap, so none of the bookkeeping.
             for (int i = 0; i < n; ++i)
                 front(i);
-            for (int c = 0; c < kLaneCount<Lane>; ++c)
-                SaturateBlock<!Bypassed>(channels[c], n, peaks[c]);
+            SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, 0, n, peaks);
             for (int i = 0; i < n; ++i)
                 back(i);
             steps.SetPeak(PeakOfQuads<Lane>(peaks));
@@ -320,8 +324,7 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
             front(i);
         for (int start = 0; start < n; start += kPassChunk) {
             const int length = std::min(kPassChunk, n - start);
-            for (int c = 0; c < kLaneCount<Lane>; ++c)
-                SaturateBlock<!Bypassed>(channels[c] + start, length, peaks[c]);
+            SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, start, length, peaks);
             const int next = start + length;
             const int nextLength = std::min(kPassChunk, n - next);
             for (int i = 0; i < nextLength; ++i) {
