@@ -123,6 +123,12 @@ void AnalogStage::UpdateMakeUpGain() noexcept
     makeUpGain.store(std::exp((c * -0.5 * h + h) * dBToNepers), std::memory_order_relaxed);
 }
 
+template <typename Lane>
+[[gnu::always_inline]] inline void AnalogStage::StorePeak(AnalogStage* const* stages, Lane peak) noexcept
+{
+    ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
+}
+
 // Inlined: a stereo pair asks this of both stages every block.
 [[gnu::always_inline]] inline int AnalogStage::PassIndex() const noexcept
 {
@@ -201,30 +207,17 @@ void AnalogStage::Process(double* x, int n) noexcept
     blockPeak.store(peak, std::memory_order_relaxed);
 }
 
-template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
-class AnalogStage::Steps {
+// Local copies keep every state in registers, as stores to the samples could alias the members.
+// The steps before the saturator and those after it gather and hand back their states apart, so
+// a block in one chunk holds only one half's in registers at a time.
+template <typename Lane>
+class AnalogStage::FrontSteps {
 public:
-    static constexpr int kLanes = kLaneCount<Lane>;
-    static constexpr bool kBypassed = Bypassed;
-
-    // Local copies keep every state in registers, as stores to the samples could alias the
-    // members.
-    explicit Steps(AnalogStage* const* s) noexcept
+    explicit FrontSteps(AnalogStage* const* s) noexcept : stages(s)
     {
-        std::copy(s, s + kLanes, stages);
-        // Only what the pass uses: a state handed back unchanged still costs its stores.
-        if constexpr (Hiss) {
-            noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
-            hissFactor =
-                GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
-        }
-        makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
         reciprocal = GatherLanes<Lane>([&](int c) { return 1 / stages[c]->makeUpGlide.live; });
         gain = GatherLanes<Lane>([&](int c) { return stages[c]->gainGlide.live; });
         in = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->inputDcBlocker; });
-        out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
-        if constexpr (Tone)
-            tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
     }
 
     // 1 / make-up and the input DC blocker.
@@ -233,16 +226,34 @@ public:
     // The gain alone, for a pass that takes its peak separately.
     Lane Level(Lane v) noexcept { return v * gain; }
 
-    // The gain, and the peak it leaves for the meters.
-    Lane Gain(Lane v) noexcept
+    // Hands the state back.
+    void Store() noexcept
     {
-        v = Level(v);
-        peak = LaneMax(peak, LaneAbs(v));
-        return v;
+        in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
     }
 
-    // The peak of a block the gain was applied to on its own.
-    void SetPeak(Lane p) noexcept { peak = p; }
+private:
+    AnalogStage* const* stages;
+    Lane reciprocal, gain;
+    OnePole<Lane> in;
+};
+
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+class AnalogStage::BackSteps {
+public:
+    explicit BackSteps(AnalogStage* const* s) noexcept : stages(s)
+    {
+        // Only what the pass uses: a state handed back unchanged still costs its stores.
+        if constexpr (Hiss) {
+            noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
+            hissFactor =
+                GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
+        }
+        makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
+        out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
+        if constexpr (Tone)
+            tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
+    }
 
     // Hiss, output DC blocker, tone low-pass, make-up and the final clip.
     Lane Back(Lane v) noexcept
@@ -258,32 +269,66 @@ public:
         return v;
     }
 
-    // Hands the states back, and the peak when the model measured one.
-    void Store(bool measured) noexcept
+    // Hands the states back.
+    void Store() noexcept
     {
         if constexpr (Hiss)
             noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
-        in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
         out.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->outputDcBlocker; });
         if constexpr (Tone)
             tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
-        if (measured)
-            ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
     }
 
 private:
-    AnalogStage* stages[kLanes];
+    AnalogStage* const* stages;
     Noise<Lane> noise;
     Lane hissFactor;
-    Lane makeUp, reciprocal, gain;
-    OnePole<Lane> in, out, tone;
+    Lane makeUp;
+    OnePole<Lane> out, tone;
+};
+
+// Both halves at once, and the peak of the gain for the meters.
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+class AnalogStage::Steps {
+public:
+    static constexpr bool kBypassed = Bypassed;
+
+    explicit Steps(AnalogStage* const* s) noexcept : stages(s), front(s), back(s) {}
+
+    Lane Front(Lane x) noexcept { return front.Front(x); }
+    Lane Level(Lane v) noexcept { return front.Level(v); }
+    Lane Back(Lane v) noexcept { return back.Back(v); }
+
+    // The gain, and the peak it leaves for the meters.
+    Lane Gain(Lane v) noexcept
+    {
+        v = Level(v);
+        peak = LaneMax(peak, LaneAbs(v));
+        return v;
+    }
+
+    // The peak of a block the gain was applied to on its own.
+    void SetPeak(Lane p) noexcept { peak = p; }
+
+    // Hands the states back, and the peak when the model measured one.
+    void Store(bool measured) noexcept
+    {
+        front.Store();
+        back.Store();
+        if (measured)
+            StorePeak(stages, peak);
+    }
+
+private:
+    AnalogStage* const* stages;
+    FrontSteps<Lane> front;
+    BackSteps<Lane, Bypassed, Hiss, Tone> back;
     Lane peak = AllLanes<Lane>(0.0);
 };
 
 template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
 BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept
 {
-    Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
     if (model == ModelSaturator) {
         // In chunks, three passes: the front filter, the saturator (no state: four samples at a
         // time) and the back filters. One chunk's back filters run in one loop with the next
@@ -299,46 +344,52 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
         {
             ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; });
         };
-        const auto front = [&](int i) __attribute__((always_inline))
+        const auto front = [&](auto& steps, int i) __attribute__((always_inline))
         {
             store(i, steps.Level(steps.Front(load(i))));
         };
-        const auto back = [&](int i) __attribute__((always_inline))
+        const auto back = [&](auto& steps, int i) __attribute__((always_inline))
         {
             store(i, steps.Back(load(i)));
         };
         QuadLanes peaks[kLaneCount<Lane>];
         std::fill(peaks, peaks + kLaneCount<Lane>, AllLanes<QuadLanes>(0.0));
         if (n <= kPassChunk) {
-            // One chunk (small host blocks): no next chunk to overlap, so none of the bookkeeping.
+            // One chunk (small host blocks): no next chunk to overlap, so none of the bookkeeping,
+            // and each half of the steps in registers only while it runs.
+            FrontSteps<Lane> frontSteps(stages);
             for (int i = 0; i < n; ++i)
-                front(i);
+                front(frontSteps, i);
+            frontSteps.Store();
             SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, 0, n, peaks);
+            BackSteps<Lane, Bypassed, Hiss, Tone> backSteps(stages);
             for (int i = 0; i < n; ++i)
-                back(i);
-            steps.SetPeak(PeakOfQuads<Lane>(peaks));
-            steps.Store(true);
+                back(backSteps, i);
+            backSteps.Store();
+            StorePeak(stages, PeakOfQuads<Lane>(peaks));
             return;
         }
+        Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
         for (int i = 0; i < kPassChunk; ++i)
-            front(i);
+            front(steps, i);
         for (int start = 0; start < n; start += kPassChunk) {
             const int length = std::min(kPassChunk, n - start);
             SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, start, length, peaks);
             const int next = start + length;
             const int nextLength = std::min(kPassChunk, n - next);
             for (int i = 0; i < nextLength; ++i) {
-                back(start + i);
-                front(next + i);
+                back(steps, start + i);
+                front(steps, next + i);
             }
             for (int i = nextLength; i < length; ++i)
-                back(start + i);
+                back(steps, start + i);
         }
         steps.SetPeak(PeakOfQuads<Lane>(peaks));
         steps.Store(true);
         return;
     }
     if constexpr (kLaneCount<Lane> == 1) {
+        Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
         // The same steps a block at a time, as the shelved clipper filters whole blocks.
         AnalogStage& stage = *stages[0];
         double* const y = x[0];

@@ -93,6 +93,14 @@ private:
     // stage, StereoLanes a stereo pair of stages side by side.
     template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
     class Steps;
+    // The steps before the saturator, and those after it.
+    template <typename Lane>
+    class FrontSteps;
+    template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+    class BackSteps;
+    // Each lane's peak to its stage's meter.
+    template <typename Lane>
+    static void StorePeak(AnalogStage* const* stages, Lane peak) noexcept;
     // One block of `model` through the steps; stages and x hold one entry per lane. Only the
     // saturator model runs in lanes: the others filter whole blocks in between.
     template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
