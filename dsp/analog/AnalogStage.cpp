@@ -21,6 +21,9 @@ constexpr double tubeDrive = 5.0;
 constexpr double tubeLevel = -350.0;
 // Samples per chunk of the saturator model's passes: a few kilobytes, well within the first-level cache.
 constexpr int kPassChunk = 64;
+// Blocks up to this many samples take one chunk; longer ones at least two, whose overlap gains
+// more than shorter chunks cost.
+constexpr int kOneChunk = 16;
 
 // The saturator over the same samples of each channel's block in place (when Shape), four samples
 // to a vector, the channels taking turns so they share one loop; channel c's peak joins the four
@@ -354,7 +357,7 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
         };
         QuadLanes peaks[kLaneCount<Lane>];
         std::fill(peaks, peaks + kLaneCount<Lane>, AllLanes<QuadLanes>(0.0));
-        if (n <= kPassChunk) {
+        if (n <= kOneChunk) {
             // One chunk (small host blocks): no next chunk to overlap, so none of the bookkeeping,
             // and each half of the steps in registers only while it runs.
             FrontSteps<Lane> frontSteps(stages);
@@ -370,13 +373,15 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
             return;
         }
         Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
-        for (int i = 0; i < kPassChunk; ++i)
+        // At least two chunks, so one's back filters overlap the next one's front filter.
+        const int chunk = std::min(kPassChunk, ((n + 1) / 2 + 3) & ~3);
+        for (int i = 0; i < chunk; ++i)
             front(steps, i);
-        for (int start = 0; start < n; start += kPassChunk) {
-            const int length = std::min(kPassChunk, n - start);
+        for (int start = 0; start < n; start += chunk) {
+            const int length = std::min(chunk, n - start);
             SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, start, length, peaks);
             const int next = start + length;
-            const int nextLength = std::min(kPassChunk, n - next);
+            const int nextLength = std::min(chunk, n - next);
             for (int i = 0; i < nextLength; ++i) {
                 back(steps, start + i);
                 front(steps, next + i);
