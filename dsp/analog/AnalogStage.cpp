@@ -373,22 +373,29 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
             return;
         }
         Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
-        // At least two chunks, so one's back filters overlap the next one's front filter.
-        const int chunk = std::min(kPassChunk, ((n + 1) / 2 + 3) & ~3);
-        for (int i = 0; i < chunk; ++i)
-            front(steps, i);
-        for (int start = 0; start < n; start += chunk) {
-            const int length = std::min(chunk, n - start);
-            SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, start, length, peaks);
-            const int next = start + length;
-            const int nextLength = std::min(chunk, n - next);
-            for (int i = 0; i < nextLength; ++i) {
-                back(steps, start + i);
-                front(steps, next + i);
+        const auto inChunks = [&](int chunk) __attribute__((always_inline))
+        {
+            for (int i = 0; i < chunk; ++i)
+                front(steps, i);
+            for (int start = 0; start < n; start += chunk) {
+                const int length = std::min(chunk, n - start);
+                SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, start, length, peaks);
+                const int next = start + length;
+                const int nextLength = std::min(chunk, n - next);
+                for (int i = 0; i < nextLength; ++i) {
+                    back(steps, start + i);
+                    front(steps, next + i);
+                }
+                for (int i = nextLength; i < length; ++i)
+                    back(steps, start + i);
             }
-            for (int i = nextLength; i < length; ++i)
-                back(steps, start + i);
-        }
+        };
+        // At least two chunks, so one's back filters overlap the next one's front filter. The
+        // full chunk is a constant of its own loop, which the compiler fits tighter.
+        if (n < 2 * kPassChunk)
+            inChunks(((n + 1) / 2 + 3) & ~3);
+        else
+            inChunks(kPassChunk);
         steps.SetPeak(PeakOfQuads<Lane>(peaks));
         steps.Store(true);
         return;
