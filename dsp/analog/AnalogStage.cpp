@@ -63,7 +63,8 @@ template <typename Lane>
 {
     const auto halves = [](QuadLanes q) __attribute__((always_inline))
     {
-        return LaneMax(StereoLanes(__builtin_shufflevector(q, q, 0, 1)), StereoLanes(__builtin_shufflevector(q, q, 2, 3)));
+        return LaneMax(StereoLanes(__builtin_shufflevector(q, q, 0, 1)),
+                       StereoLanes(__builtin_shufflevector(q, q, 2, 3)));
     };
     if constexpr (kLaneCount<Lane> == 1) {
         const StereoLanes h = halves(peaks[0]);
@@ -72,7 +73,8 @@ template <typename Lane>
         // Both channels' halves at once: their first lanes side by side, then their second.
         const StereoLanes l = halves(peaks[0]);
         const StereoLanes r = halves(peaks[1]);
-        return LaneMax(StereoLanes(__builtin_shufflevector(l, r, 0, 2)), StereoLanes(__builtin_shufflevector(l, r, 1, 3)));
+        return LaneMax(StereoLanes(__builtin_shufflevector(l, r, 0, 2)),
+                       StereoLanes(__builtin_shufflevector(l, r, 1, 3)));
     }
 }
 } // namespace
@@ -249,8 +251,7 @@ public:
         // Only what the pass uses: a state handed back unchanged still costs its stores.
         if constexpr (Hiss) {
             noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
-            hissFactor =
-                GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
+            hissFactor = GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
         }
         makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
         out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
