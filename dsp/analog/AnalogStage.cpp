@@ -106,6 +106,7 @@ void AnalogStage::SetHeadroom(double dB) noexcept
 void AnalogStage::SetColour(double amount) noexcept
 {
     colour.store(amount, std::memory_order_relaxed);
+    SetPassFlag(kPassTone, amount > 0);
     DesignToneFilters();
     UpdateMakeUpGain();
 }
@@ -132,12 +133,6 @@ template <typename Lane>
 [[gnu::always_inline]] inline void AnalogStage::StorePeak(AnalogStage* const* stages, Lane peak) noexcept
 {
     ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
-}
-
-// Inlined: a stereo pair asks this of both stages every block.
-[[gnu::always_inline]] inline int AnalogStage::PassIndex() const noexcept
-{
-    return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
 }
 
 [[gnu::always_inline]] inline bool AnalogStage::Glide::Aim(double to) noexcept
