@@ -21,8 +21,8 @@ constexpr double tubeDrive = 5.0;
 constexpr double tubeLevel = -350.0;
 // Samples per chunk of the saturator model's passes: a few kilobytes, well within the first-level cache.
 constexpr int kPassChunk = 64;
-// Blocks up to this many samples take one chunk; longer ones at least two, whose overlap gains
-// more than shorter chunks cost.
+// Blocks up to this many samples take one chunk, and no chunk is shorter: below it a chunk's
+// set-up costs more than its overlap with the next gains.
 constexpr int kOneChunk = 16;
 
 // The saturator over the same samples of each channel's block in place (when Shape), four samples
@@ -386,10 +386,11 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
                     back(steps, start + i);
             }
         };
-        // At least two chunks, so one's back filters overlap the next one's front filter. The
-        // full chunk is a constant of its own loop, which the compiler fits tighter.
-        if (n < 2 * kPassChunk)
-            inChunks(((n + 1) / 2 + 3) & ~3);
+        // About four chunks (of 16 samples at least) in a short block, so one's back filters
+        // overlap the next one's front filter for most of it. The full chunk is a constant of its
+        // own loop, which the compiler fits tighter.
+        if (n < 4 * kPassChunk)
+            inChunks(std::max(kOneChunk, ((n + 3) / 4 + 3) & ~3));
         else
             inChunks(kPassChunk);
         steps.SetPeak(PeakOfQuads<Lane>(peaks));
