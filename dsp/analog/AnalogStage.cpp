@@ -21,32 +21,61 @@ constexpr double tubeDrive = 5.0;
 constexpr double tubeLevel = -350.0;
 // Samples per chunk of the saturator model's passes: a few kilobytes, well within the first-level cache.
 constexpr int kPassChunk = 64;
+// Blocks up to this many samples take one chunk, and no chunk is shorter: below it a chunk's
+// set-up costs more than its overlap with the next gains.
+constexpr int kOneChunk = 16;
 
-// The saturator over one channel's block in place (when Shape), four samples to a vector, and the
-// peak of the block it was given. The order of a maximum does not change it.
-template <bool Shape>
-[[gnu::always_inline]] inline double SaturateBlock(double* x, int n) noexcept
+// The saturator over the same samples of each channel's block in place (when Shape), four samples
+// to a vector, the channels taking turns so they share one loop; channel c's peak joins the four
+// lanes of peaks[c]. The order of a maximum does not change it.
+template <bool Shape, int Channels>
+[[gnu::always_inline]] inline void SaturateBlocks(double* const* x, int start, int n, QuadLanes* peaks) noexcept
 {
-    QuadLanes peaks = AllLanes<QuadLanes>(0.0);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        QuadLanes v;
-        std::memcpy(&v, x + i, sizeof v);
-        peaks = LaneMax(peaks, LaneAbs(v));
-        if constexpr (Shape) {
-            v = Saturate(v);
-            std::memcpy(x + i, &v, sizeof v);
+    int i = start;
+    for (; i + 4 <= start + n; i += 4) {
+        for (int c = 0; c < Channels; ++c) {
+            QuadLanes v;
+            std::memcpy(&v, x[c] + i, sizeof v);
+            peaks[c] = LaneMax(peaks[c], LaneAbs(v));
+            if constexpr (Shape) {
+                v = Saturate(v);
+                std::memcpy(x[c] + i, &v, sizeof v);
+            }
         }
     }
-    double peak = 0.0;
-    for (int k = 0; k < kLaneCount<QuadLanes>; ++k)
-        peak = LaneMax(peak, peaks[k]);
-    for (; i < n; ++i) {
-        peak = LaneMax(peak, LaneAbs(x[i]));
-        if constexpr (Shape)
-            x[i] = Saturate(x[i]);
+    if (i == start + n)
+        return;
+    for (int c = 0; c < Channels; ++c) {
+        double tail = 0.0;
+        for (int k = i; k < start + n; ++k) {
+            tail = LaneMax(tail, LaneAbs(x[c][k]));
+            if constexpr (Shape)
+                x[c][k] = Saturate(x[c][k]);
+        }
+        peaks[c] = LaneMax(peaks[c], QuadLanes{tail, 0.0, 0.0, 0.0});
     }
-    return peak;
+}
+
+// Channel c's peak, the largest of peaks[c]'s four lanes, in lane c. The peaks are never NaN (a
+// maximum leaves NaN out), so the order they meet in does not matter.
+template <typename Lane>
+[[gnu::always_inline]] inline Lane PeakOfQuads(const QuadLanes* peaks) noexcept
+{
+    const auto halves = [](QuadLanes q) __attribute__((always_inline))
+    {
+        return LaneMax(StereoLanes(__builtin_shufflevector(q, q, 0, 1)),
+                       StereoLanes(__builtin_shufflevector(q, q, 2, 3)));
+    };
+    if constexpr (kLaneCount<Lane> == 1) {
+        const StereoLanes h = halves(peaks[0]);
+        return LaneMax(LeftLane(h), RightLane(h));
+    } else {
+        // Both channels' halves at once: their first lanes side by side, then their second.
+        const StereoLanes l = halves(peaks[0]);
+        const StereoLanes r = halves(peaks[1]);
+        return LaneMax(StereoLanes(__builtin_shufflevector(l, r, 0, 2)),
+                       StereoLanes(__builtin_shufflevector(l, r, 1, 3)));
+    }
 }
 } // namespace
 
@@ -77,6 +106,7 @@ void AnalogStage::SetHeadroom(double dB) noexcept
 void AnalogStage::SetColour(double amount) noexcept
 {
     colour.store(amount, std::memory_order_relaxed);
+    SetPassFlag(kPassTone, amount > 0);
     DesignToneFilters();
     UpdateMakeUpGain();
 }
@@ -99,12 +129,13 @@ void AnalogStage::UpdateMakeUpGain() noexcept
     makeUpGain.store(std::exp((c * -0.5 * h + h) * dBToNepers), std::memory_order_relaxed);
 }
 
-int AnalogStage::PassIndex() const noexcept
+template <typename Lane>
+[[gnu::always_inline]] inline void AnalogStage::StorePeak(AnalogStage* const* stages, Lane peak) noexcept
 {
-    return (GetBypass() ? 4 : 0) + (GetHissOn() ? 2 : 0) + (GetColour() > 0 ? 1 : 0);
+    ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
 }
 
-bool AnalogStage::Glide::Aim(double to) noexcept
+[[gnu::always_inline]] inline bool AnalogStage::Glide::Aim(double to) noexcept
 {
     if (to == target || (std::isnan(to) && std::isnan(target)))
         return false;
@@ -122,25 +153,35 @@ void AnalogStage::Glide::Plan(int chunks) noexcept
     }
 }
 
-void AnalogStage::FollowGains() noexcept
+void AnalogStage::FirstGains(double g, double m) noexcept
 {
-    const double g = GetGain();
-    const double m = GetMakeUpGain();
-    if (glideChunksLeft < 0) {
-        gainGlide = {g, g, 1.0};
-        makeUpGlide = {m, m, 1.0};
-        glideChunksLeft = 0;
-        return;
-    }
-    const bool gainMoved = gainGlide.Aim(g);
-    const bool makeUpMoved = makeUpGlide.Aim(m);
-    if (!gainMoved && !makeUpMoved)
-        return;
+    gainGlide = {g, g, 1.0};
+    makeUpGlide = {m, m, 1.0};
+    glideChunksLeft = 0;
+}
+
+void AnalogStage::StartGlides() noexcept
+{
     // Both start over from where they stand, so they arrive together.
     const int chunks = std::max(1, static_cast<int>(kGainGlideSeconds * sampleRate / kGlideChunk));
     gainGlide.Plan(chunks);
     makeUpGlide.Plan(chunks);
     glideChunksLeft = chunks;
+}
+
+// Inlined, as the settings rarely move: the common case is two loads and two comparisons.
+[[gnu::always_inline]] inline void AnalogStage::FollowGains() noexcept
+{
+    const double g = GetGain();
+    const double m = GetMakeUpGain();
+    if (glideChunksLeft < 0) [[unlikely]] {
+        FirstGains(g, m);
+        return;
+    }
+    const bool gainMoved = gainGlide.Aim(g);
+    const bool makeUpMoved = makeUpGlide.Aim(m);
+    if (gainMoved || makeUpMoved) [[unlikely]]
+        StartGlides();
 }
 
 void AnalogStage::Process(double* x, int n) noexcept
@@ -166,25 +207,17 @@ void AnalogStage::Process(double* x, int n) noexcept
     blockPeak.store(peak, std::memory_order_relaxed);
 }
 
-template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
-class AnalogStage::Steps {
+// Local copies keep every state in registers, as stores to the samples could alias the members.
+// The steps before the saturator and those after it gather and hand back their states apart, so
+// a block in one chunk holds only one half's in registers at a time.
+template <typename Lane>
+class AnalogStage::FrontSteps {
 public:
-    static constexpr int kLanes = kLaneCount<Lane>;
-    static constexpr bool kBypassed = Bypassed;
-
-    // Local copies keep every state in registers, as stores to the samples could alias the
-    // members.
-    explicit Steps(AnalogStage* const* s) noexcept
+    explicit FrontSteps(AnalogStage* const* s) noexcept : stages(s)
     {
-        std::copy(s, s + kLanes, stages);
-        noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
-        hissFactor = GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
-        makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
         reciprocal = GatherLanes<Lane>([&](int c) { return 1 / stages[c]->makeUpGlide.live; });
         gain = GatherLanes<Lane>([&](int c) { return stages[c]->gainGlide.live; });
         in = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->inputDcBlocker; });
-        out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
-        tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
     }
 
     // 1 / make-up and the input DC blocker.
@@ -193,16 +226,33 @@ public:
     // The gain alone, for a pass that takes its peak separately.
     Lane Level(Lane v) noexcept { return v * gain; }
 
-    // The gain, and the peak it leaves for the meters.
-    Lane Gain(Lane v) noexcept
+    // Hands the state back.
+    void Store() noexcept
     {
-        v = Level(v);
-        peak = LaneMax(peak, LaneAbs(v));
-        return v;
+        in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
     }
 
-    // The peak of a block the gain was applied to on its own.
-    void SetPeak(Lane p) noexcept { peak = p; }
+private:
+    AnalogStage* const* stages;
+    Lane reciprocal, gain;
+    OnePole<Lane> in;
+};
+
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+class AnalogStage::BackSteps {
+public:
+    explicit BackSteps(AnalogStage* const* s) noexcept : stages(s)
+    {
+        // Only what the pass uses: a state handed back unchanged still costs its stores.
+        if constexpr (Hiss) {
+            noise = Noise<Lane>::Gather([&](int c) -> const NoiseGenerator& { return stages[c]->hiss; });
+            hissFactor = GatherLanes<Lane>([&](int c) { return stages[c]->hiss.Factor(stages[c]->GetHissLevel()); });
+        }
+        makeUp = GatherLanes<Lane>([&](int c) { return stages[c]->makeUpGlide.live; });
+        out = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->outputDcBlocker; });
+        if constexpr (Tone)
+            tone = OnePole<Lane>::Gather([&](int c) -> const OnePoleFilter& { return stages[c]->toneLowPass; });
+    }
 
     // Hiss, output DC blocker, tone low-pass, make-up and the final clip.
     Lane Back(Lane v) noexcept
@@ -218,30 +268,66 @@ public:
         return v;
     }
 
-    // Hands the states back, and the peak when the model measured one.
-    void Store(bool measured) noexcept
+    // Hands the states back.
+    void Store() noexcept
     {
-        noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
-        in.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->inputDcBlocker; });
+        if constexpr (Hiss)
+            noise.Scatter([&](int c) -> NoiseGenerator& { return stages[c]->hiss; });
         out.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->outputDcBlocker; });
-        tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
-        if (measured)
-            ScatterLanes(peak, [&](int c, double p) { stages[c]->blockPeak.store(p, std::memory_order_relaxed); });
+        if constexpr (Tone)
+            tone.Scatter([&](int c) -> OnePoleFilter& { return stages[c]->toneLowPass; });
     }
 
 private:
-    AnalogStage* stages[kLanes];
+    AnalogStage* const* stages;
     Noise<Lane> noise;
     Lane hissFactor;
-    Lane makeUp, reciprocal, gain;
-    OnePole<Lane> in, out, tone;
+    Lane makeUp;
+    OnePole<Lane> out, tone;
+};
+
+// Both halves at once, and the peak of the gain for the meters.
+template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+class AnalogStage::Steps {
+public:
+    static constexpr bool kBypassed = Bypassed;
+
+    explicit Steps(AnalogStage* const* s) noexcept : stages(s), front(s), back(s) {}
+
+    Lane Front(Lane x) noexcept { return front.Front(x); }
+    Lane Level(Lane v) noexcept { return front.Level(v); }
+    Lane Back(Lane v) noexcept { return back.Back(v); }
+
+    // The gain, and the peak it leaves for the meters.
+    Lane Gain(Lane v) noexcept
+    {
+        v = Level(v);
+        peak = LaneMax(peak, LaneAbs(v));
+        return v;
+    }
+
+    // The peak of a block the gain was applied to on its own.
+    void SetPeak(Lane p) noexcept { peak = p; }
+
+    // Hands the states back, and the peak when the model measured one.
+    void Store(bool measured) noexcept
+    {
+        front.Store();
+        back.Store();
+        if (measured)
+            StorePeak(stages, peak);
+    }
+
+private:
+    AnalogStage* const* stages;
+    FrontSteps<Lane> front;
+    BackSteps<Lane, Bypassed, Hiss, Tone> back;
     Lane peak = AllLanes<Lane>(0.0);
 };
 
 template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
 BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* const* x, int n, int model) noexcept
 {
-    Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
     if (model == ModelSaturator) {
         // In chunks, three passes: the front filter, the saturator (no state: four samples at a
         // time) and the back filters. One chunk's back filters run in one loop with the next
@@ -257,37 +343,62 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
         {
             ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; });
         };
-        const auto front = [&](int i) __attribute__((always_inline))
+        const auto front = [&](auto& steps, int i) __attribute__((always_inline))
         {
             store(i, steps.Level(steps.Front(load(i))));
         };
-        const auto back = [&](int i) __attribute__((always_inline))
+        const auto back = [&](auto& steps, int i) __attribute__((always_inline))
         {
             store(i, steps.Back(load(i)));
         };
-        Lane peak = AllLanes<Lane>(0.0);
-        for (int i = 0; i < std::min(n, kPassChunk); ++i)
-            front(i);
-        for (int start = 0; start < n; start += kPassChunk) {
-            const int length = std::min(kPassChunk, n - start);
-            double chunkPeaks[kLaneCount<Lane>];
-            for (int c = 0; c < kLaneCount<Lane>; ++c)
-                chunkPeaks[c] = SaturateBlock<!Bypassed>(channels[c] + start, length);
-            peak = LaneMax(peak, GatherLanes<Lane>([&](int c) { return chunkPeaks[c]; }));
-            const int next = start + length;
-            const int nextLength = std::min(kPassChunk, n - next);
-            for (int i = 0; i < nextLength; ++i) {
-                back(start + i);
-                front(next + i);
-            }
-            for (int i = nextLength; i < length; ++i)
-                back(start + i);
+        QuadLanes peaks[kLaneCount<Lane>];
+        std::fill(peaks, peaks + kLaneCount<Lane>, AllLanes<QuadLanes>(0.0));
+        if (n <= kOneChunk) {
+            // One chunk (small host blocks): no next chunk to overlap, so none of the bookkeeping,
+            // and each half of the steps in registers only while it runs.
+            FrontSteps<Lane> frontSteps(stages);
+            for (int i = 0; i < n; ++i)
+                front(frontSteps, i);
+            frontSteps.Store();
+            SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, 0, n, peaks);
+            BackSteps<Lane, Bypassed, Hiss, Tone> backSteps(stages);
+            for (int i = 0; i < n; ++i)
+                back(backSteps, i);
+            backSteps.Store();
+            StorePeak(stages, PeakOfQuads<Lane>(peaks));
+            return;
         }
-        steps.SetPeak(peak);
+        Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
+        const auto inChunks = [&](int chunk) __attribute__((always_inline))
+        {
+            for (int i = 0; i < chunk; ++i)
+                front(steps, i);
+            for (int start = 0; start < n; start += chunk) {
+                const int length = std::min(chunk, n - start);
+                SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, start, length, peaks);
+                const int next = start + length;
+                const int nextLength = std::min(chunk, n - next);
+                for (int i = 0; i < nextLength; ++i) {
+                    back(steps, start + i);
+                    front(steps, next + i);
+                }
+                for (int i = nextLength; i < length; ++i)
+                    back(steps, start + i);
+            }
+        };
+        // About four chunks (of 16 samples at least) in a short block, so one's back filters
+        // overlap the next one's front filter for most of it. The full chunk is a constant of its
+        // own loop, which the compiler fits tighter.
+        if (n < 4 * kPassChunk)
+            inChunks(std::max(kOneChunk, ((n + 3) / 4 + 3) & ~3));
+        else
+            inChunks(kPassChunk);
+        steps.SetPeak(PeakOfQuads<Lane>(peaks));
         steps.Store(true);
         return;
     }
     if constexpr (kLaneCount<Lane> == 1) {
+        Steps<Lane, Bypassed, Hiss, Tone> steps(stages);
         // The same steps a block at a time, as the shelved clipper filters whole blocks.
         AnalogStage& stage = *stages[0];
         double* const y = x[0];

@@ -34,8 +34,8 @@ public:
     // Any thread.
     void SetModel(int m) noexcept { model.store(m, std::memory_order_relaxed); }
     void SetGain(double g) noexcept { gain.store(g, std::memory_order_relaxed); }
-    void SetHissOn(bool on) noexcept { hissOn.store(on, std::memory_order_relaxed); }
-    void SetBypass(bool on) noexcept { bypass.store(on, std::memory_order_relaxed); }
+    void SetHissOn(bool on) noexcept { SetPassFlag(kPassHiss, on); }
+    void SetBypass(bool on) noexcept { SetPassFlag(kPassBypassed, on); }
     void SetHissLevel(double level) noexcept { hissLevel.store(level, std::memory_order_relaxed); }
 
     // Any thread (the meters read these).
@@ -44,8 +44,8 @@ public:
 
     int GetModel() const noexcept { return model.load(std::memory_order_relaxed); }
     double GetGain() const noexcept { return gain.load(std::memory_order_relaxed); }
-    bool GetHissOn() const noexcept { return hissOn.load(std::memory_order_relaxed); }
-    bool GetBypass() const noexcept { return bypass.load(std::memory_order_relaxed); }
+    bool GetHissOn() const noexcept { return (PassIndex() & kPassHiss) != 0; }
+    bool GetBypass() const noexcept { return (PassIndex() & kPassBypassed) != 0; }
     double GetHissLevel() const noexcept { return hissLevel.load(std::memory_order_relaxed); }
     double GetHeadroom() const noexcept { return headroom.load(std::memory_order_relaxed); }
     double GetColour() const noexcept { return colour.load(std::memory_order_relaxed); }
@@ -79,16 +79,40 @@ private:
     };
     // Audio thread: starts a glide when gain or make-up gain has moved.
     void FollowGains() noexcept;
+    // Audio thread: the first block takes gain g and make-up gain m at once.
+    [[gnu::cold]] void FirstGains(double g, double m) noexcept;
+    // Audio thread: glides both from where they stand to their new targets.
+    [[gnu::cold]] void StartGlides() noexcept;
     void ProcessAtLiveGain(double* x, int n) noexcept;
     void DesignToneFilters() noexcept;
     void UpdateMakeUpGain() noexcept;
-    // Which pass the current settings take: bypassed 4, hiss 2, tone 1.
-    int PassIndex() const noexcept;
+    // Which pass the current settings take: the sum of the flags below. Kept as one word, so a
+    // block reads it in one load.
+    static constexpr int kPassTone = 1;
+    static constexpr int kPassHiss = 2;
+    static constexpr int kPassBypassed = 4;
+    int PassIndex() const noexcept { return passFlags.load(std::memory_order_relaxed); }
+    // Any thread.
+    void SetPassFlag(int flag, bool on) noexcept
+    {
+        if (on)
+            passFlags.fetch_or(flag, std::memory_order_relaxed);
+        else
+            passFlags.fetch_and(~flag, std::memory_order_relaxed);
+    }
 
     // The stage's steps in their order, written once over a lane type: double runs one
     // stage, StereoLanes a stereo pair of stages side by side.
     template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
     class Steps;
+    // The steps before the saturator, and those after it.
+    template <typename Lane>
+    class FrontSteps;
+    template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
+    class BackSteps;
+    // Each lane's peak to its stage's meter.
+    template <typename Lane>
+    static void StorePeak(AnalogStage* const* stages, Lane peak) noexcept;
     // One block of `model` through the steps; stages and x hold one entry per lane. Only the
     // saturator model runs in lanes: the others filter whole blocks in between.
     template <typename Lane, bool Bypassed, bool Hiss, bool Tone>
@@ -103,8 +127,7 @@ private:
 
     std::atomic<int> model{ModelSaturator};
     int sampleRate = 44100;
-    std::atomic<bool> hissOn{true};
-    std::atomic<bool> bypass{false};
+    std::atomic<int> passFlags{kPassHiss};
     std::atomic<double> colour{0.0};
     std::atomic<double> makeUpGain{1.0};
     std::atomic<double> headroom{18.0};

@@ -88,15 +88,16 @@ TEST_P(AnalogStagePairTest, EqualsTwoMonoStagesBitForBit)
     Configure(pairRight, c.right, rate);
     Configure(monoRight, c.right, rate);
 
-    // Loud enough to drive the saturator past its step, with a few blocks of odd lengths.
-    std::vector<double> left = Signal(1, 4000, 3.0);
-    std::vector<double> right = Signal(2, 4000, 1.5);
+    // Loud enough to drive the saturator past its step, with a few blocks of odd lengths, and the
+    // small ones that run in one chunk or split in two.
+    std::vector<double> left = Signal(1, 4400, 3.0);
+    std::vector<double> right = Signal(2, 4400, 1.5);
     left[100] = std::numeric_limits<double>::infinity();
     right[200] = -std::numeric_limits<double>::infinity();
     left[3000] = 1e300;
     std::vector<double> monoL = left, monoR = right;
     std::size_t at = 0;
-    for (int n : {512, 0, 1, 7, 333, 1024, 2123}) {
+    for (int n : {512, 0, 1, 7, 16, 17, 33, 64, 127, 333, 1024, 2123}) {
         AnalogStage::ProcessPair(pairLeft, pairRight, left.data() + at, right.data() + at, n);
         monoLeft.Process(monoL.data() + at, n);
         monoRight.Process(monoR.data() + at, n);
