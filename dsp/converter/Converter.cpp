@@ -1,6 +1,5 @@
 #include "dsp/converter/Converter.h"
 
-#include "dsp/converter/Quantiser.h"
 #include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
@@ -182,24 +181,8 @@ void converter::antiAliasFading(double* x, int n) noexcept
     }
 }
 
-void converter::antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept
+BRELVO_HOT_CLONES void converter::reduceBitsChanging(double* x, int n, int bits) noexcept
 {
-    const auto steady = [](const converter& c) noexcept {
-        return c.antiAliasUsable && c.fadeLeft == 0 && !c.cutoffWaiting && !c.antiAliasSkipped;
-    };
-    if (steady(left) && steady(right)) {
-        if (n > 0)
-            left.antiAliasRan = right.antiAliasRan = true;
-        DspOld::CascadeFilter::processPair(left.filter(), right.filter(), static_cast<std::uint64_t>(n), l, r);
-        return;
-    }
-    left.antiAlias(l, n);
-    right.antiAlias(r, n);
-}
-
-BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
-{
-    const int bits = getBitDepth();
     if (bits != liveBits) {
         if (liveBits >= 0) {
             fadeFromBits = liveBits;
@@ -207,6 +190,9 @@ BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
             bitFadeLeft = bitFadeLength;
         }
         liveBits = bits;
+        liveUsable = IsUsableBitDepth(bits);
+        if (liveUsable)
+            liveStep = StepForDepth(bits);
     }
     // A depth without a usable step (0 from outside the tables) means no bit reduction.
     const auto quantise = [](double* y, int m, int depth) noexcept {
@@ -229,7 +215,7 @@ BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
         }
         done += m;
     }
-    if (!IsUsableBitDepth(bits) && done == 0)
+    if (!liveUsable && done == 0)
         return;
     if (getNoiseOn()) {
         // The noise runs on from the faded samples into the rest, quantised in the same pass.
@@ -239,11 +225,6 @@ BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
     } else {
         quantise(x + done, n - done, bits);
     }
-}
-
-void converter::resample(double* x, int n) noexcept
-{
-    resampler.process(x, n);
 }
 
 } // namespace brelvo
