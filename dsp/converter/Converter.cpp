@@ -3,6 +3,7 @@
 #include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -21,9 +22,17 @@ bool SameCutoff(double a, double b) noexcept
     return a == b || (a != a && b != b);
 }
 
+// Stamps for the filters' coefficients, from 1 (pairedStamps' 0 names nothing). Any thread that
+// sets up a converter takes one; lock-free.
+std::uint64_t NextFilterStamp() noexcept
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
-converter::converter(bool noiseOnAtStart) noexcept : noiseOn(noiseOnAtStart) {}
+converter::converter(bool noiseOnAtStart) noexcept : filterStamp(NextFilterStamp()), noiseOn(noiseOnAtStart) {}
 
 void converter::setRates(int host, int target) noexcept
 {
@@ -50,8 +59,10 @@ void converter::applyCutoff(double c) noexcept
     cutoff = c;
     antiAliasUsable = IsUsableCutoff(c);
     // Keeps the running state.
-    if (antiAliasUsable)
+    if (antiAliasUsable) {
         designFilter(filter(), c);
+        filterStamp = NextFilterStamp();
+    }
 }
 
 void converter::designFilter(AntiAliasFilter& f, double c) noexcept
@@ -73,6 +84,7 @@ void converter::startFade(double c) noexcept
         designFilter(filter(), c);
         filter().clear();
     }
+    filterStamp = NextFilterStamp();
     beginFade();
 }
 

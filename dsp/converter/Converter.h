@@ -81,7 +81,13 @@ protected:
         if (left.antiAliasSteady() && right.antiAliasSteady()) {
             if (n > 0)
                 left.antiAliasRan = right.antiAliasRan = true;
-            DspOld::CascadeFilter::processPair(left.filter(), right.filter(), static_cast<std::uint64_t>(n), l, r);
+            if (left.pairedStamps[0] != left.filterStamp || left.pairedStamps[1] != right.filterStamp) {
+                DspOld::CascadeFilter::gatherPair(left.pairLanes, left.filter(), right.filter());
+                left.pairedStamps[0] = left.filterStamp;
+                left.pairedStamps[1] = right.filterStamp;
+            }
+            DspOld::CascadeFilter::processPair(left.pairLanes, left.filter(), right.filter(),
+                                               static_cast<std::uint64_t>(n), l, r);
             return;
         }
         left.antiAlias(l, n);
@@ -131,6 +137,13 @@ private:
     // same state under new coefficients would ring up to the clip level.
     AntiAliasFilter antiAliasFilters[2];
     int active = 0;
+    // Names the active filter's coefficients: a new stamp, unique among all converters, at every
+    // design and every switch of filters.
+    std::uint64_t filterStamp;
+    // As the left one of a pair: the two active filters' coefficients side by side, and the stamps
+    // of the left's and the right's filter they were gathered under.
+    DspOld::CascadeFilter::PairLanes pairLanes;
+    std::uint64_t pairedStamps[2] = {0, 0};
     // False until setRates finds a cut-off strictly between 0 and half the rate: at or
     // above it the design has poles on or outside the unit circle, and there is nothing
     // to remove anyway. An unusable filter passes the samples through.
