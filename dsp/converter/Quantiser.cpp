@@ -123,31 +123,36 @@ BRELVO_V3_VERSION [[gnu::always_inline]] inline void ReduceQuads(double* x, int 
         ReducePairs<kNoise>(x + i, n - i, q, r, local, d);
 }
 
-BRELVO_V3_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+// The block quantised alone, and quantised with the noise added: two functions, so the first keeps
+// no registers for the generator's words.
+BRELVO_V3_VERSION void Reduce(double* x, int n, double q, double r) noexcept
 {
-    if (noise) {
-        NoiseGenerator local = *noise;
-        ReduceQuads<true>(x, n, q, r, local, d);
-        *noise = local;
-    } else {
-        NoiseGenerator unused;
-        ReduceQuads<false>(x, n, q, r, unused, d);
-    }
+    NoiseGenerator unused;
+    ReduceQuads<false>(x, n, q, r, unused, 0.0);
+}
+
+BRELVO_V3_VERSION void ReduceAddingNoise(double* x, int n, double q, double r, NoiseGenerator& noise,
+                                         double d) noexcept
+{
+    NoiseGenerator local = noise;
+    ReduceQuads<true>(x, n, q, r, local, d);
+    noise = local;
 }
 
 #endif
 
-// Without a generator, no noise.
-BRELVO_BASELINE_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+BRELVO_BASELINE_VERSION void Reduce(double* x, int n, double q, double r) noexcept
 {
-    if (noise) {
-        NoiseGenerator local = *noise;
-        ReducePairs<true>(x, n, q, r, local, d);
-        *noise = local;
-    } else {
-        NoiseGenerator unused;
-        ReducePairs<false>(x, n, q, r, unused, d);
-    }
+    NoiseGenerator unused;
+    ReducePairs<false>(x, n, q, r, unused, 0.0);
+}
+
+BRELVO_BASELINE_VERSION void ReduceAddingNoise(double* x, int n, double q, double r, NoiseGenerator& noise,
+                                               double d) noexcept
+{
+    NoiseGenerator local = noise;
+    ReducePairs<true>(x, n, q, r, local, d);
+    noise = local;
 }
 
 } // namespace
@@ -168,12 +173,12 @@ void QuantiseAddNoise(double* x, int n, int bits, NoiseGenerator& noise, double 
 
 void Quantise(double* x, int n, QuantiserStep step) noexcept
 {
-    Reduce(x, n, step.q, step.r, nullptr, 0.0);
+    Reduce(x, n, step.q, step.r);
 }
 
 void QuantiseAddNoise(double* x, int n, QuantiserStep step, NoiseGenerator& noise, double factor) noexcept
 {
-    Reduce(x, n, step.q, step.r, &noise, factor);
+    ReduceAddingNoise(x, n, step.q, step.r, noise, factor);
 }
 
 } // namespace brelvo
