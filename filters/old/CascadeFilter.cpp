@@ -325,11 +325,11 @@ template <std::size_t... S>
 {
     constexpr int Stages = sizeof...(S);
     __m128d w1[Stages], w2[Stages];
-    const auto gather = [&](std::size_t s) noexcept {
+    const auto loadState = [&](std::size_t s) noexcept {
         w1[s] = _mm_set_pd(rightState[s * kStateSize], leftState[s * kStateSize]);
         w2[s] = _mm_set_pd(rightState[s * kStateSize + 1], leftState[s * kStateSize + 1]);
     };
-    (gather(S), ...);
+    (loadState(S), ...);
     const auto stage = [lanes](std::size_t s) noexcept {
         return laneCoefficients(lanes + s * PairLanes::kPerStage);
     };
@@ -354,11 +354,11 @@ template <std::size_t... S>
         store(frame, x);
         (std::swap(w1[S], w2[S]), ...);
     }
-    const auto scatter = [&](std::size_t s) noexcept {
+    const auto storeState = [&](std::size_t s) noexcept {
         _mm_storeu_pd(leftState + s * kStateSize, _mm_unpacklo_pd(w1[s], w2[s]));
         _mm_storeu_pd(rightState + s * kStateSize, _mm_unpackhi_pd(w1[s], w2[s]));
     };
-    (scatter(S), ...);
+    (storeState(S), ...);
 }
 
 #if BRELVO_HOT_CLONES_ON
