@@ -44,27 +44,31 @@ void BM_QuantiseDefaults(benchmark::State& state)
 }
 BENCHMARK(BM_QuantiseDefaults);
 
-// The D/A model of one channel at the defaults (quantiser and dither).
+// The D/A model of one channel at the defaults (quantiser and dither). Argument: samples per call,
+// as for BM_AdcPairDefaults.
 void BM_DacDefaults(benchmark::State& state)
 {
     brelvo::dac d;
     d.setProcessingRate(kDefaultRate);
     d.setBitDepth(kDefaultBits);
     d.setNoiseLevel(kDefaultNoise);
+    const int n = static_cast<int>(state.range(0));
     const std::vector<double> source = Signal(kDefaultBlock);
     std::vector<double> x = source;
     for (auto _ : state) {
-        d.process(x.data(), kDefaultBlock);
+        for (int at = 0; at + n <= kDefaultBlock; at += n)
+            d.process(x.data() + at, n);
         benchmark::DoNotOptimize(x.data());
         std::copy(source.begin(), source.end(), x.begin());
     }
     state.SetItemsProcessed(state.iterations() * kDefaultBlock);
 }
-BENCHMARK(BM_DacDefaults);
+BENCHMARK(BM_DacDefaults)->ArgName("call")->Arg(kDefaultBlock)->Arg(512)->Arg(16);
 
 // The A/D models of a stereo pair at the defaults (items: samples per channel). Arguments: 0 the
-// whole model, 1 the anti-alias filters alone; samples per call (2048 for host blocks of 512, 64 for
-// blocks of 16).
+// whole model, 1 the anti-alias filters alone; samples per call: the oversampler hands the chain
+// slices of one host block, so 512 for host blocks of 512 and 16 for blocks of 16 (2048: a whole
+// oversampled block of 512 in one call).
 void BM_AdcPairDefaults(benchmark::State& state)
 {
     brelvo::adc left, right;
@@ -90,7 +94,7 @@ void BM_AdcPairDefaults(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kDefaultBlock);
 }
-BENCHMARK(BM_AdcPairDefaults)->ArgNames({"filterOnly", "call"})->ArgsProduct({{0, 1}, {kDefaultBlock, 64}});
+BENCHMARK(BM_AdcPairDefaults)->ArgNames({"filterOnly", "call"})->ArgsProduct({{0, 1}, {kDefaultBlock, 512, 16}});
 
 // Argument: interpolation mode; 88.2 kHz chain down to 8 kHz (step 11.025).
 void BM_Adc(benchmark::State& state)

@@ -1,9 +1,9 @@
 #include "dsp/converter/Converter.h"
 
-#include "dsp/converter/Quantiser.h"
 #include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -22,9 +22,17 @@ bool SameCutoff(double a, double b) noexcept
     return a == b || (a != a && b != b);
 }
 
+// Stamps for the filters' coefficients, from 1 (pairedStamps' 0 names nothing). Any thread that
+// sets up a converter takes one; lock-free.
+std::uint64_t NextFilterStamp() noexcept
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
-converter::converter(bool noiseOnAtStart) noexcept : noiseOn(noiseOnAtStart) {}
+converter::converter(bool noiseOnAtStart) noexcept : filterStamp(NextFilterStamp()), noiseOn(noiseOnAtStart) {}
 
 void converter::setRates(int host, int target) noexcept
 {
@@ -51,8 +59,10 @@ void converter::applyCutoff(double c) noexcept
     cutoff = c;
     antiAliasUsable = IsUsableCutoff(c);
     // Keeps the running state.
-    if (antiAliasUsable)
+    if (antiAliasUsable) {
         designFilter(filter(), c);
+        filterStamp = NextFilterStamp();
+    }
 }
 
 void converter::designFilter(AntiAliasFilter& f, double c) noexcept
@@ -74,6 +84,7 @@ void converter::startFade(double c) noexcept
         designFilter(filter(), c);
         filter().clear();
     }
+    filterStamp = NextFilterStamp();
     beginFade();
 }
 
@@ -182,24 +193,8 @@ void converter::antiAliasFading(double* x, int n) noexcept
     }
 }
 
-void converter::antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept
+BRELVO_HOT_CLONES void converter::reduceBitsChanging(double* x, int n, int bits) noexcept
 {
-    const auto steady = [](const converter& c) noexcept {
-        return c.antiAliasUsable && c.fadeLeft == 0 && !c.cutoffWaiting && !c.antiAliasSkipped;
-    };
-    if (steady(left) && steady(right)) {
-        if (n > 0)
-            left.antiAliasRan = right.antiAliasRan = true;
-        DspOld::CascadeFilter::processPair(left.filter(), right.filter(), static_cast<std::uint64_t>(n), l, r);
-        return;
-    }
-    left.antiAlias(l, n);
-    right.antiAlias(r, n);
-}
-
-BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
-{
-    const int bits = getBitDepth();
     if (bits != liveBits) {
         if (liveBits >= 0) {
             fadeFromBits = liveBits;
@@ -207,6 +202,9 @@ BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
             bitFadeLeft = bitFadeLength;
         }
         liveBits = bits;
+        liveUsable = IsUsableBitDepth(bits);
+        if (liveUsable)
+            liveStep = StepForDepth(bits);
     }
     // A depth without a usable step (0 from outside the tables) means no bit reduction.
     const auto quantise = [](double* y, int m, int depth) noexcept {
@@ -229,7 +227,7 @@ BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
         }
         done += m;
     }
-    if (!IsUsableBitDepth(bits) && done == 0)
+    if (!liveUsable && done == 0)
         return;
     if (getNoiseOn()) {
         // The noise runs on from the faded samples into the rest, quantised in the same pass.
@@ -239,11 +237,6 @@ BRELVO_HOT_CLONES void converter::reduceBits(double* x, int n) noexcept
     } else {
         quantise(x + done, n - done, bits);
     }
-}
-
-void converter::resample(double* x, int n) noexcept
-{
-    resampler.process(x, n);
 }
 
 } // namespace brelvo

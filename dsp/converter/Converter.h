@@ -1,10 +1,12 @@
 #pragma once
 
 #include "dsp/NoiseGenerator.h"
+#include "dsp/converter/Quantiser.h"
 #include "dsp/converter/Resampler.h"
 #include "filters/old/ButterLowPass.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace brelvo {
 
@@ -72,10 +74,42 @@ protected:
     // In place of antiAlias while the filter is switched off: a filter switched out while it
     // ran fades from its output to the dry signal over kFadeSeconds.
     void antiAliasOff(double* x, int n) noexcept;
-    // antiAlias of a left and a right converter, the two filters side by side.
-    static void antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept;
-    void reduceBits(double* x, int n) noexcept;
-    void resample(double* x, int n) noexcept;
+    // antiAlias of a left and a right converter, the two filters side by side. The blocks share no
+    // sample.
+    static void antiAliasPair(converter& left, converter& right, double* l, double* r, int n) noexcept
+    {
+        if (left.antiAliasSteady() && right.antiAliasSteady()) {
+            if (n > 0)
+                left.antiAliasRan = right.antiAliasRan = true;
+            if (left.pairedStamps[0] != left.filterStamp || left.pairedStamps[1] != right.filterStamp) {
+                DspOld::CascadeFilter::gatherPair(left.pairLanes, left.filter(), right.filter());
+                left.pairedStamps[0] = left.filterStamp;
+                left.pairedStamps[1] = right.filterStamp;
+            }
+            DspOld::CascadeFilter::processPair(left.pairLanes, left.filter(), right.filter(),
+                                               static_cast<std::uint64_t>(n), l, r);
+            return;
+        }
+        left.antiAlias(l, n);
+        right.antiAlias(r, n);
+    }
+    // Inline, as it runs for every block of every model: at the depth in use, without a fade, the
+    // quantiser's step is the one kept since the depth arrived.
+    void reduceBits(double* x, int n) noexcept
+    {
+        const int bits = getBitDepth();
+        if (bits != liveBits || bitFadeLeft > 0) [[unlikely]] {
+            reduceBitsChanging(x, n, bits);
+            return;
+        }
+        if (!liveUsable)
+            return;
+        if (getNoiseOn())
+            QuantiseAddNoise(x, n, liveStep, noise, noise.Factor(getNoiseLevel()));
+        else
+            Quantise(x, n, liveStep);
+    }
+    void resample(double* x, int n) noexcept { resampler.process(x, n); }
 
 private:
     using AntiAliasFilter = DspOld::ButterLowPass<6, 1>;
@@ -90,12 +124,26 @@ private:
     int fadeSamples(double seconds) const noexcept;
     static void designFilter(AntiAliasFilter& f, double c) noexcept;
     void antiAliasFading(double* x, int n) noexcept;
+    // The filter in use alone, its output not crossing from or to anything else.
+    bool antiAliasSteady() const noexcept
+    {
+        return antiAliasUsable && fadeLeft == 0 && !cutoffWaiting && !antiAliasSkipped;
+    }
+    // reduceBits where the depth changed or a cross-fade from an earlier depth runs.
+    void reduceBitsChanging(double* x, int n, int bits) noexcept;
 
     // Two filters: a new cut-off is designed into the idle one, which starts from rest while the
     // other goes on with its own state, and the output crosses from the one to the other. The
     // same state under new coefficients would ring up to the clip level.
     AntiAliasFilter antiAliasFilters[2];
     int active = 0;
+    // Names the active filter's coefficients: a new stamp, unique among all converters, at every
+    // design and every switch of filters.
+    std::uint64_t filterStamp;
+    // As the left one of a pair: the two active filters' coefficients side by side, and the stamps
+    // of the left's and the right's filter they were gathered under.
+    DspOld::CascadeFilter::PairLanes pairLanes;
+    std::uint64_t pairedStamps[2] = {0, 0};
     // False until setRates finds a cut-off strictly between 0 and half the rate: at or
     // above it the design has poles on or outside the unit circle, and there is nothing
     // to remove anyway. An unusable filter passes the samples through.
@@ -103,9 +151,11 @@ private:
     double cutoff = 0.0;
     bool antiAliasRan = false;
     bool antiAliasSkipped = false;
-    // The depth reduceBits last used, and the running cross-fade from an earlier depth (-1 before
-    // the first block).
+    // The depth reduceBits last used (-1 before the first block), whether it is usable and its step,
+    // and the running cross-fade from an earlier depth.
     int liveBits = -1;
+    bool liveUsable = false;
+    QuantiserStep liveStep;
     int fadeFromBits = 0;
     int bitFadeLength = 0;
     int bitFadeLeft = 0;

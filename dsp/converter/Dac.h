@@ -10,8 +10,12 @@ class dac final : public converter {
 public:
     dac() noexcept : converter(true) {}
 
-    // Audio thread.
-    void process(double* x, int n) noexcept override;
+    // Audio thread. Inline: the owner's call goes straight to the quantiser.
+    void process(double* x, int n) noexcept override
+    {
+        if (n > 0 && getBitReductionOn())
+            reduceBits(x, n);
+    }
 };
 
 } // namespace brelvo

@@ -3,7 +3,6 @@
 #include "filters/old/CpuFeatures.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -65,19 +64,16 @@ double Step(double x, double q, double r) noexcept
 }
 
 // The block quantised with step q (reciprocal r), two samples at a time, and with kNoise the
-// generator's next sample times d added to each sample in turn.
+// generator's next sample times d added to each sample in turn. The generator is the caller's
+// local copy, which keeps its words in registers while the block is written.
 //
 // Clamping x q to [-q, q] before the floor gives what clamping the result to [-1, 1] gives
 // (NaN included: it becomes q, as std::min(1.0, NaN) is 1.0), and keeps the floor within its
 // range.
 template <bool kNoise>
-[[gnu::always_inline]] inline void ReducePairs(double* x, int n, double q, double r, NoiseGenerator* noise,
+[[gnu::always_inline]] inline void ReducePairs(double* x, int n, double q, double r, NoiseGenerator& local,
                                                double d) noexcept
 {
-    // A local copy keeps the words in registers while the block is written.
-    NoiseGenerator local;
-    if constexpr (kNoise)
-        local = *noise;
     int i = 0;
     for (; i + 2 <= n; i += 2) {
         Pair v;
@@ -95,8 +91,6 @@ template <bool kNoise>
         if constexpr (kNoise)
             x[i] = local.Add(x[i], d);
     }
-    if constexpr (kNoise)
-        *noise = local;
 }
 
 #if BRELVO_HOT_CLONES_ON
@@ -106,14 +100,12 @@ template <bool kNoise>
 // the vector registers' upper halves still in use would slow that code and all the SSE code after
 // it, as nothing clears them on the way.
 template <bool kNoise>
-BRELVO_V3_VERSION void ReduceQuads(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+BRELVO_V3_VERSION [[gnu::always_inline]] inline void ReduceQuads(double* x, int n, double q, double r,
+                                                                 NoiseGenerator& local, double d) noexcept
 {
     const __m256d high = _mm256_set1_pd(q);
     const __m256d low = _mm256_set1_pd(-q);
     const __m256d reciprocal = _mm256_set1_pd(r);
-    NoiseGenerator local;
-    if constexpr (kNoise)
-        local = *noise;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256d clamped = _mm256_max_pd(_mm256_min_pd(_mm256_mul_pd(_mm256_loadu_pd(x + i), high), high), low);
@@ -127,58 +119,66 @@ BRELVO_V3_VERSION void ReduceQuads(double* x, int n, double q, double r, NoiseGe
         }
         _mm256_storeu_pd(x + i, y);
     }
-    if constexpr (kNoise)
-        *noise = local;
-    ReducePairs<kNoise>(x + i, n - i, q, r, noise, d);
+    if (i < n)
+        ReducePairs<kNoise>(x + i, n - i, q, r, local, d);
 }
 
-BRELVO_V3_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+// The block quantised alone, and quantised with the noise added: two functions, so the first keeps
+// no registers for the generator's words.
+BRELVO_V3_VERSION void Reduce(double* x, int n, double q, double r) noexcept
 {
-    if (noise)
-        ReduceQuads<true>(x, n, q, r, noise, d);
-    else
-        ReduceQuads<false>(x, n, q, r, noise, d);
+    NoiseGenerator unused;
+    ReduceQuads<false>(x, n, q, r, unused, 0.0);
+}
+
+BRELVO_V3_VERSION void ReduceAddingNoise(double* x, int n, double q, double r, NoiseGenerator& noise,
+                                         double d) noexcept
+{
+    NoiseGenerator local = noise;
+    ReduceQuads<true>(x, n, q, r, local, d);
+    noise = local;
 }
 
 #endif
 
-// Without a generator, no noise.
-BRELVO_BASELINE_VERSION void Reduce(double* x, int n, double q, double r, NoiseGenerator* noise, double d) noexcept
+BRELVO_BASELINE_VERSION void Reduce(double* x, int n, double q, double r) noexcept
 {
-    if (noise)
-        ReducePairs<true>(x, n, q, r, noise, d);
-    else
-        ReducePairs<false>(x, n, q, r, noise, d);
+    NoiseGenerator unused;
+    ReducePairs<false>(x, n, q, r, unused, 0.0);
 }
 
-// Step and reciprocal once per block: 2^(bits - 1), a whole number for every usable depth, and
-// 2^(1 - bits) built from its exponent (exactly 1 / q, without a division on every call).
-double StepFor(int bits) noexcept
+BRELVO_BASELINE_VERSION void ReduceAddingNoise(double* x, int n, double q, double r, NoiseGenerator& noise,
+                                               double d) noexcept
 {
-    return std::int32_t{1} << (bits - 1);
-}
-
-double ReciprocalStepFor(int bits) noexcept
-{
-    return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + 1 - bits) << 52);
+    NoiseGenerator local = noise;
+    ReducePairs<true>(x, n, q, r, local, d);
+    noise = local;
 }
 
 } // namespace
 
 void Quantise(double* x, int n, int bits) noexcept
 {
-    if (!IsUsableBitDepth(bits))
-        return;
-    Reduce(x, n, StepFor(bits), ReciprocalStepFor(bits), nullptr, 0.0);
+    if (IsUsableBitDepth(bits))
+        Quantise(x, n, StepForDepth(bits));
 }
 
 void QuantiseAddNoise(double* x, int n, int bits, NoiseGenerator& noise, double level) noexcept
 {
-    if (!IsUsableBitDepth(bits)) {
+    if (IsUsableBitDepth(bits))
+        QuantiseAddNoise(x, n, StepForDepth(bits), noise, noise.Factor(level));
+    else
         noise.AddTo(x, n, level);
-        return;
-    }
-    Reduce(x, n, StepFor(bits), ReciprocalStepFor(bits), &noise, noise.Factor(level));
+}
+
+void Quantise(double* x, int n, QuantiserStep step) noexcept
+{
+    Reduce(x, n, step.q, step.r);
+}
+
+void QuantiseAddNoise(double* x, int n, QuantiserStep step, NoiseGenerator& noise, double factor) noexcept
+{
+    ReduceAddingNoise(x, n, step.q, step.r, noise, factor);
 }
 
 } // namespace brelvo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "filters/old/CpuFeatures.h"
 
@@ -282,43 +283,82 @@ bool blocksOverlap(const double* l, const double* r, std::uint64_t frames) noexc
     return a < b + bytes && b < a + bytes;
 }
 
+using PairLanes = CascadeFilter::PairLanes;
+
+// One stage's coefficients from PairLanes, the left cascade's in the low lane, the right one's in
+// the high lane.
+struct LaneCoefficients {
+    __m128d c1, c2, b0, b1, b2;
+};
+
+[[gnu::always_inline]] inline LaneCoefficients laneCoefficients(const double* stage) noexcept
+{
+    return {_mm_load_pd(stage), _mm_load_pd(stage + 2), _mm_load_pd(stage + 4), _mm_load_pd(stage + 6),
+            _mm_load_pd(stage + 8)};
+}
+
+// DirectFormII::step in both lanes, with the stage's last two states in newer and older: the new
+// state replaces older, which so becomes the newer one for the next frame.
+[[gnu::always_inline]] inline __m128d laneStep(const LaneCoefficients& c, __m128d x, __m128d newer, __m128d& older,
+                                               __m128d offset) noexcept
+{
+    const __m128d w = ((x + c.c1 * newer) + c.c2 * older) + offset;
+    const __m128d y = (c.b0 * w + c.b1 * newer) + c.b2 * older;
+    older = w;
+    return y;
+}
+
 // processOneChannel<DirectFormII, Stages> of two one-channel cascades at once: the left
 // one in the low lane, the right one in the high lane, each lane with its own
-// coefficients and the scalar arithmetic operation for operation.
-template <int Stages>
-BRELVO_HOT_CLONES void processLanes(const Cascade& left, double* leftState, const Cascade& right, double* rightState,
-                                    std::uint64_t frames, double* l, double* r) noexcept
+// coefficients and the scalar arithmetic operation for operation. Inlined into each
+// processLanesPicked, so the x86-64-v3 one has it in AVX encoding without a call.
+//
+// The stages are unrolled by their index pack, and two frames run per pass, the second
+// with each stage's two states swapped: the states then stay in registers, where a loop
+// over the stages and a shift of the states at every frame had them spilled and moved.
+// The coefficients are read from the lanes at every frame (stores to l and r may alias
+// them), which costs no instruction: they are the arithmetic's memory operands.
+template <std::size_t... S>
+[[gnu::always_inline]] inline void processLanes(std::index_sequence<S...>, const double* lanes, double* leftState,
+                                                double* rightState, std::uint64_t frames, double* l,
+                                                double* r) noexcept
 {
-    struct LaneCoefficients {
-        __m128d c1, c2, b0, b1, b2;
-    } c[Stages];
+    constexpr int Stages = sizeof...(S);
     __m128d w1[Stages], w2[Stages];
-    for (int s = 0; s < Stages; ++s) {
-        const StageCoefficients& a = left.stages()[s].m_current;
-        const StageCoefficients& b = right.stages()[s].m_current;
-        c[s] = {_mm_set_pd(b.c1, a.c1), _mm_set_pd(b.c2, a.c2), _mm_set_pd(b.b0, a.b0), _mm_set_pd(b.b1, a.b1),
-                _mm_set_pd(b.b2, a.b2)};
+    const auto loadState = [&](std::size_t s) noexcept {
         w1[s] = _mm_set_pd(rightState[s * kStateSize], leftState[s * kStateSize]);
         w2[s] = _mm_set_pd(rightState[s * kStateSize + 1], leftState[s * kStateSize + 1]);
-    }
+    };
+    (loadState(S), ...);
+    const auto stage = [lanes](std::size_t s) noexcept {
+        return laneCoefficients(lanes + s * PairLanes::kPerStage);
+    };
     const __m128d offset = _mm_set1_pd(kDenormalOffset);
-    for (std::uint64_t frame = 0; frame < frames; ++frame) {
-        __m128d x = _mm_set_pd(r[frame], l[frame]);
-        for (int s = 0; s < Stages; ++s) {
-            const __m128d w = ((x + c[s].c1 * w1[s]) + c[s].c2 * w2[s]) + offset;
-            x = (c[s].b0 * w + c[s].b1 * w1[s]) + c[s].b2 * w2[s];
-            w2[s] = w1[s];
-            w1[s] = w;
-        }
-        l[frame] = _mm_cvtsd_f64(x);
-        r[frame] = _mm_cvtsd_f64(_mm_unpackhi_pd(x, x));
+    const auto load = [l, r](std::uint64_t frame) noexcept { return _mm_loadh_pd(_mm_load_sd(l + frame), r + frame); };
+    const auto store = [l, r](std::uint64_t frame, __m128d y) noexcept {
+        _mm_storel_pd(l + frame, y);
+        _mm_storeh_pd(r + frame, y);
+    };
+    std::uint64_t frame = 0;
+    for (; frame + 2 <= frames; frame += 2) {
+        __m128d x = load(frame);
+        ((x = laneStep(stage(S), x, w1[S], w2[S], offset)), ...);
+        store(frame, x);
+        x = load(frame + 1);
+        ((x = laneStep(stage(S), x, w2[S], w1[S], offset)), ...);
+        store(frame + 1, x);
     }
-    for (int s = 0; s < Stages; ++s) {
-        leftState[s * kStateSize] = _mm_cvtsd_f64(w1[s]);
-        leftState[s * kStateSize + 1] = _mm_cvtsd_f64(w2[s]);
-        rightState[s * kStateSize] = _mm_cvtsd_f64(_mm_unpackhi_pd(w1[s], w1[s]));
-        rightState[s * kStateSize + 1] = _mm_cvtsd_f64(_mm_unpackhi_pd(w2[s], w2[s]));
+    if (frame < frames) {
+        __m128d x = load(frame);
+        ((x = laneStep(stage(S), x, w1[S], w2[S], offset)), ...);
+        store(frame, x);
+        (std::swap(w1[S], w2[S]), ...);
     }
+    const auto storeState = [&](std::size_t s) noexcept {
+        _mm_storeu_pd(leftState + s * kStateSize, _mm_unpacklo_pd(w1[s], w2[s]));
+        _mm_storeu_pd(rightState + s * kStateSize, _mm_unpackhi_pd(w1[s], w2[s]));
+    };
+    (storeState(S), ...);
 }
 
 #if BRELVO_HOT_CLONES_ON
@@ -395,8 +435,8 @@ constexpr std::uint64_t kSkewedFrames = 256;
 
 // processLanes<Stages> through SkewedLanes, for calls of at least kSkewedFrames frames.
 template <int Stages>
-BRELVO_V3_VERSION void processLanesSkewed(const Cascade& left, double* leftState, const Cascade& right,
-                                          double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+BRELVO_V3_VERSION void processLanesSkewed(const double* pairLanes, double* leftState, double* rightState,
+                                          std::uint64_t frames, double* l, double* r) noexcept
 {
     using Lanes = SkewedLanes<Stages>;
     constexpr int kLaneCount = 4 * Lanes::kGroups;
@@ -405,14 +445,14 @@ BRELVO_V3_VERSION void processLanesSkewed(const Cascade& left, double* leftState
     double w1[kLaneCount] = {}, w2[kLaneCount] = {};
     for (int s = 0; s < Stages; ++s) {
         for (int channel = 0; channel < 2; ++channel) {
-            const StageCoefficients& c = (channel == 0 ? left : right).stages()[s].m_current;
+            const double* c = pairLanes + s * PairLanes::kPerStage + channel;
             const double* state = (channel == 0 ? leftState : rightState) + s * kStateSize;
             const int lane = 2 * s + channel;
-            c1[lane] = c.c1;
-            c2[lane] = c.c2;
-            b0[lane] = c.b0;
-            b1[lane] = c.b1;
-            b2[lane] = c.b2;
+            c1[lane] = c[0];
+            c2[lane] = c[2];
+            b0[lane] = c[4];
+            b1[lane] = c[6];
+            b2[lane] = c[8];
             w1[lane] = state[0];
             w2[lane] = state[1];
         }
@@ -457,44 +497,45 @@ BRELVO_V3_VERSION void processLanesSkewed(const Cascade& left, double* leftState
 
 #endif
 
-// processLanes for 1 to 4 stages (false for other counts).
-inline bool processLanesUpTo4(int stages, const Cascade& left, double* leftState, const Cascade& right,
-                              double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+// processLanes for 1 to 4 stages.
+[[gnu::always_inline]] inline void processLanesUpTo4(const PairLanes& lanes, double* leftState, double* rightState,
+                                                     std::uint64_t frames, double* l, double* r) noexcept
 {
-    switch (stages) {
-    case 1: processLanes<1>(left, leftState, right, rightState, frames, l, r); return true;
-    case 2: processLanes<2>(left, leftState, right, rightState, frames, l, r); return true;
-    case 3: processLanes<3>(left, leftState, right, rightState, frames, l, r); return true;
-    case 4: processLanes<4>(left, leftState, right, rightState, frames, l, r); return true;
-    default: return false;
+    const double* c = lanes.coefficients;
+    switch (lanes.stages) {
+    case 1: return processLanes(std::make_index_sequence<1>(), c, leftState, rightState, frames, l, r);
+    case 2: return processLanes(std::make_index_sequence<2>(), c, leftState, rightState, frames, l, r);
+    case 3: return processLanes(std::make_index_sequence<3>(), c, leftState, rightState, frames, l, r);
+    case 4: return processLanes(std::make_index_sequence<4>(), c, leftState, rightState, frames, l, r);
+    default: return;
     }
 }
 
 #if BRELVO_HOT_CLONES_ON
 
 // The same, with the stages skewed from 2 on for calls of kSkewedFrames or more.
-BRELVO_V3_VERSION bool processLanesPicked(int stages, const Cascade& left, double* leftState, const Cascade& right,
-                                          double* rightState, std::uint64_t frames, double* l, double* r) noexcept
+BRELVO_V3_VERSION void processLanesPicked(const PairLanes& lanes, double* leftState, double* rightState,
+                                          std::uint64_t frames, double* l, double* r) noexcept
 {
     if (frames >= kSkewedFrames) {
-        switch (stages) {
-        case 2: processLanesSkewed<2>(left, leftState, right, rightState, frames, l, r); return true;
-        case 3: processLanesSkewed<3>(left, leftState, right, rightState, frames, l, r); return true;
-        case 4: processLanesSkewed<4>(left, leftState, right, rightState, frames, l, r); return true;
+        const double* c = lanes.coefficients;
+        switch (lanes.stages) {
+        case 2: return processLanesSkewed<2>(c, leftState, rightState, frames, l, r);
+        case 3: return processLanesSkewed<3>(c, leftState, rightState, frames, l, r);
+        case 4: return processLanesSkewed<4>(c, leftState, rightState, frames, l, r);
         default: break;
         }
     }
-    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
+    processLanesUpTo4(lanes, leftState, rightState, frames, l, r);
 }
 
 #endif
 
 // Any x86-64: the two-lane loop.
-BRELVO_BASELINE_VERSION bool processLanesPicked(int stages, const Cascade& left, double* leftState,
-                                                const Cascade& right, double* rightState, std::uint64_t frames,
-                                                double* l, double* r) noexcept
+BRELVO_BASELINE_VERSION void processLanesPicked(const PairLanes& lanes, double* leftState, double* rightState,
+                                                std::uint64_t frames, double* l, double* r) noexcept
 {
-    return processLanesUpTo4(stages, left, leftState, right, rightState, frames, l, r);
+    processLanesUpTo4(lanes, leftState, rightState, frames, l, r);
 }
 
 #endif
@@ -532,12 +573,34 @@ void CascadeFilter::processDirectFormI(std::uint64_t frames, float* data, int sk
 void CascadeFilter::processPair(CascadeFilter& left, CascadeFilter& right, std::uint64_t frames, double* l,
                                 double* r) noexcept
 {
-#if defined(__SSE2__)
+    PairLanes lanes;
+    gatherPair(lanes, left, right);
+    processPair(lanes, left, right, frames, l, r);
+}
+
+void CascadeFilter::gatherPair(PairLanes& lanes, const CascadeFilter& left, const CascadeFilter& right) noexcept
+{
     const int stages = left.numStages();
-    if (frames > 0 && left.m_numChannels == 1 && right.m_numChannels == 1 && right.numStages() == stages &&
-        !blocksOverlap(l, r, frames) &&
-        processLanesPicked(stages, left, left.m_state, right, right.m_state, frames, l, r))
+    const bool pairs = left.m_numChannels == 1 && right.m_numChannels == 1 && right.numStages() == stages &&
+                       stages >= 1 && stages <= PairLanes::kMaxStages;
+    lanes.stages = pairs ? stages : 0;
+    for (int s = 0; s < lanes.stages; ++s) {
+        const StageCoefficients& a = left.stages()[s].m_current;
+        const StageCoefficients& b = right.stages()[s].m_current;
+        double* c = lanes.coefficients + s * PairLanes::kPerStage;
+        const double values[PairLanes::kPerStage] = {a.c1, b.c1, a.c2, b.c2, a.b0, b.b0, a.b1, b.b1, a.b2, b.b2};
+        std::copy(values, values + PairLanes::kPerStage, c);
+    }
+}
+
+void CascadeFilter::processPair(const PairLanes& lanes, CascadeFilter& left, CascadeFilter& right,
+                                std::uint64_t frames, double* l, double* r) noexcept
+{
+#if defined(__SSE2__)
+    if (frames > 0 && lanes.stages > 0 && !blocksOverlap(l, r, frames)) {
+        processLanesPicked(lanes, left.m_state, right.m_state, frames, l, r);
         return;
+    }
 #endif
     left.process(frames, l, 0);
     right.process(frames, r, 0);

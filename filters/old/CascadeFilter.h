@@ -31,6 +31,23 @@ public:
     static void processPair(CascadeFilter& left, CascadeFilter& right, std::uint64_t frames, double* l,
                             double* r) noexcept;
 
+    // The coefficients of a left and a right one-channel cascade side by side, stage by stage (c1,
+    // c2, b0, b1, b2, each a left and a right value), for a caller that runs the same two block
+    // after block: gathered once, kept while neither cascade's coefficients change.
+    struct PairLanes {
+        static constexpr int kMaxStages = 4;
+        static constexpr int kPerStage = 10;
+        // 0 where the two cannot run side by side (not one channel each, or other stage counts).
+        int stages = 0;
+        alignas(16) double coefficients[kMaxStages * kPerStage];
+    };
+    // Audio thread, or while no block runs.
+    static void gatherPair(PairLanes& lanes, const CascadeFilter& left, const CascadeFilter& right) noexcept;
+    // Audio thread. processPair(left, right, frames, l, r) with lanes that gatherPair took from left
+    // and right after their last change of coefficients.
+    static void processPair(const PairLanes& lanes, CascadeFilter& left, CascadeFilter& right,
+                            std::uint64_t frames, double* l, double* r) noexcept;
+
     // Audio thread. Zeroes the state of every channel and stage.
     void clear() noexcept;
 

@@ -110,6 +110,68 @@ const PairCase cases[] = {
 INSTANTIATE_TEST_SUITE_P(Settings, AdcPairTest, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Host blocks of 16 frames at 4x (64 samples) with set-ups between them: the pair keeps its filters'
+// coefficients side by side from call to call and must take the new ones after each set-up.
+TEST(AdcPair, NewCutoffsReachTheFiltersSideBySide)
+{
+    struct Event {
+        int block;
+        void (*apply)(adc& left, adc& right);
+    };
+    const Event events[] = {
+        {3, [](adc& l, adc&) { l.setRates(96000, 22050); }},       // the left fades to a new filter
+        {9, [](adc&, adc& r) { r.setRates(96000, 32000); }},       // then the right
+        {15, [](adc& l, adc& r) { l.setRates(96000, 11025); r.setRates(96000, 11025); }},
+        {16, [](adc& l, adc&) { l.reset(); }},                     // the waiting cut-off designed at once
+        {20, [](adc& l, adc& r) { l.setRates(44100, 48000); r.setRates(96000, 8000); }}, // left unusable
+        {26, [](adc& l, adc&) { l.setRates(96000, 44100); }},      // and usable again
+    };
+    adc pairLeft, pairRight, monoLeft, monoRight;
+    Configure(pairLeft, {});
+    Configure(monoLeft, {});
+    Configure(pairRight, With([](Settings& s) { s.targetRate = 35000; }));
+    Configure(monoRight, With([](Settings& s) { s.targetRate = 35000; }));
+    constexpr int kBlock = 64;
+    constexpr int kBlocks = 40;
+    std::vector<double> left = Signal(4, kBlock * kBlocks), right = Signal(5, kBlock * kBlocks);
+    std::vector<double> monoL = left, monoR = right;
+    for (int b = 0; b < kBlocks; ++b) {
+        for (const Event& e : events) {
+            if (e.block == b) {
+                e.apply(pairLeft, pairRight);
+                e.apply(monoLeft, monoRight);
+            }
+        }
+        const std::size_t at = static_cast<std::size_t>(b) * kBlock;
+        adc::processPair(pairLeft, pairRight, left.data() + at, right.data() + at, kBlock);
+        monoLeft.process(monoL.data() + at, kBlock);
+        monoRight.process(monoR.data() + at, kBlock);
+    }
+    EXPECT_TRUE(SameBits(left, monoL));
+    EXPECT_TRUE(SameBits(right, monoR));
+}
+
+// One left converter paired with one right converter, then with another of a different cut-off.
+TEST(AdcPair, ANewPartnerBringsItsOwnFilter)
+{
+    adc pairLeft, firstRight, secondRight, monoLeft, monoFirst, monoSecond;
+    for (adc* a : {&pairLeft, &firstRight, &monoLeft, &monoFirst})
+        Configure(*a, {});
+    Configure(secondRight, With([](Settings& s) { s.targetRate = 11025; }));
+    Configure(monoSecond, With([](Settings& s) { s.targetRate = 11025; }));
+    std::vector<double> left = Signal(6, 256), first = Signal(7, 128), second = Signal(8, 128);
+    std::vector<double> monoL = left, monoF = first, monoS = second;
+    adc::processPair(pairLeft, firstRight, left.data(), first.data(), 128);
+    adc::processPair(pairLeft, secondRight, left.data() + 128, second.data(), 128);
+    monoLeft.process(monoL.data(), 128);
+    monoLeft.process(monoL.data() + 128, 128);
+    monoFirst.process(monoF.data(), 128);
+    monoSecond.process(monoS.data(), 128);
+    EXPECT_TRUE(SameBits(left, monoL));
+    EXPECT_TRUE(SameBits(first, monoF));
+    EXPECT_TRUE(SameBits(second, monoS));
+}
+
 TEST(AdcPair, OneBufferForBothChannelsRunsThemOneAfterTheOther)
 {
     adc pairLeft, pairRight, monoLeft, monoRight;

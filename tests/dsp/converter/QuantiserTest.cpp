@@ -122,6 +122,17 @@ TEST(Quantiser, NoiseAddedInTheSamePassFollowsTheGeneratorSampleBySample)
     }
 }
 
+TEST(Quantiser, StepOfEveryUsableDepthIsItsPowerOfTwoWithTheExactReciprocal)
+{
+    // What the converters keep per depth: q = 2^(bits - 1) and r = 1 / q without rounding.
+    for (int bits = 1; bits <= 31; ++bits) {
+        const QuantiserStep step = StepForDepth(bits);
+        EXPECT_EQ(step.q, std::ldexp(1.0, bits - 1)) << bits;
+        EXPECT_EQ(step.r, 1.0 / step.q) << bits;
+        EXPECT_EQ(step.q * step.r, 1.0) << bits;
+    }
+}
+
 TEST(Quantiser, DepthWithoutAUsableStepLeavesTheBlockUnchanged)
 {
     // 0 would divide by zero (NaN output), 32 and up overflow the step.

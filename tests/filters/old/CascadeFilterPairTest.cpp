@@ -52,25 +52,31 @@ class CascadeFilterPair : public ::testing::TestWithParam<PairCase> {};
 TEST_P(CascadeFilterPair, EqualsOneChannelAfterTheOther)
 {
     const PairCase& c = GetParam();
-    Filter pairLeft, pairRight, monoLeft, monoRight;
-    design(pairLeft, c.leftOrder, c.leftCutoff);
-    design(monoLeft, c.leftOrder, c.leftCutoff);
-    design(pairRight, c.rightOrder, c.rightCutoff);
-    design(monoRight, c.rightOrder, c.rightCutoff);
+    Filter pairLeft, pairRight, keptLeft, keptRight, monoLeft, monoRight;
+    for (Filter* f : {&pairLeft, &keptLeft, &monoLeft})
+        design(*f, c.leftOrder, c.leftCutoff);
+    for (Filter* f : {&pairRight, &keptRight, &monoRight})
+        design(*f, c.rightOrder, c.rightCutoff);
+    // The coefficients side by side, gathered once for every block.
+    DspOld::CascadeFilter::PairLanes lanes;
+    DspOld::CascadeFilter::gatherPair(lanes, keptLeft, keptRight);
 
     std::vector<double> left = noise(3523, 1), right = noise(3523, 2);
-    std::vector<double> monoL = left, monoR = right;
+    std::vector<double> keptL = left, keptR = right, monoL = left, monoR = right;
     std::size_t at = 0;
     // Short blocks too, and either side of where the vector path with skewed stages takes over.
     for (int n : {512, 0, 1, 3, 5, 7, 255, 256, 1000, 1484}) {
         const auto frames = static_cast<std::uint64_t>(n);
         DspOld::CascadeFilter::processPair(pairLeft, pairRight, frames, left.data() + at, right.data() + at);
+        DspOld::CascadeFilter::processPair(lanes, keptLeft, keptRight, frames, keptL.data() + at, keptR.data() + at);
         monoLeft.process(frames, monoL.data() + at, 0);
         monoRight.process(frames, monoR.data() + at, 0);
         at += static_cast<std::size_t>(n);
     }
     EXPECT_TRUE(sameBits(left, monoL));
     EXPECT_TRUE(sameBits(right, monoR));
+    EXPECT_TRUE(sameBits(keptL, monoL));
+    EXPECT_TRUE(sameBits(keptR, monoR));
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, CascadeFilterPair,
