@@ -24,21 +24,40 @@ BypassFade::BypassFade(int channels_, int maxFrames, int maxLatency, int fadeFra
         lines[c].assign(static_cast<std::size_t>(history + maxFrames), 0.0);
 }
 
-void BypassFade::KeepInput(int channel, const double* in, int nFrames) noexcept
+void BypassFade::TakeInput(int channel, const float* in, double* slice, int nFrames) noexcept
 {
-    std::copy(in, in + nFrames, lines[channel].begin() + history);
+    double* line = lines[channel].data();
+    if (SteadyWet()) {
+        for (int i = 0; i < nFrames; ++i)
+            slice[i] = in[i];
+        // The history becomes the last `history` frames heard, as Mix would leave it after the whole slice.
+        const int kept = std::min(nFrames, history);
+        std::copy(line + kept, line + history, line);
+        for (int i = 0; i < kept; ++i)
+            line[history - kept + i] = in[nFrames - kept + i];
+        return;
+    }
+    for (int i = 0; i < nFrames; ++i) {
+        const double x = in[i];
+        slice[i] = x;
+        line[history + i] = x;
+    }
 }
 
 void BypassFade::Mix(const double* const* processed, float* const* out, int nFrames, int latency) noexcept
 {
+    if (SteadyWet()) {
+        // TakeInput kept the history already.
+        for (int c = 0; c < channels; ++c)
+            std::transform(processed[c], processed[c] + nFrames, out[c], ToHostSample);
+        return;
+    }
     const int delay = std::clamp(latency, 0, history);
     double fadeEnd = mix;
     for (int c = 0; c < channels; ++c) {
         const double* wet = processed[c];
         const double* dry = lines[c].data() + history - delay;
-        if (mix == target && target == 1.0) {
-            std::transform(wet, wet + nFrames, out[c], ToHostSample);
-        } else if (mix == target) {
+        if (mix == target) {
             std::transform(dry, dry + nFrames, out[c], ToHostSample);
         } else {
             // A straight line between the two: they are nearly the same signal, so their sum neither

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "plugin/EditorBridge.h"
@@ -71,6 +72,7 @@ void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
     if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
         controls[port] = static_cast<const float*>(data);
         watched[port] = data != nullptr ? controls[port] : &lastControls[port];
+        FindControlArray();
     } else if (port == static_cast<std::uint32_t>(kLatencyPort)) {
         latency = static_cast<float*>(data);
     } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
@@ -120,10 +122,21 @@ void Lv2Instance::ApplyControlChanges() noexcept
 // without a connection reads its own last value, which never moves.
 bool Lv2Instance::AnyControlMoved() const noexcept
 {
+    if (controlArray != nullptr)
+        return std::memcmp(controlArray, lastControls.data(), sizeof(lastControls)) != 0;
     std::uint32_t differing = 0;
     for (int i = 0; i < kNumControlPorts; ++i)
         differing |= std::bit_cast<std::uint32_t>(*watched[i]) ^ std::bit_cast<std::uint32_t>(lastControls[i]);
     return differing != 0;
+}
+
+void Lv2Instance::FindControlArray() noexcept
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(controls[0]);
+    bool sideBySide = first != 0;
+    for (int i = 1; i < kNumControlPorts && sideBySide; ++i)
+        sideBySide = reinterpret_cast<std::uintptr_t>(controls[i]) == first + i * sizeof(float);
+    controlArray = sideBySide ? controls[0] : nullptr;
 }
 
 void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept
@@ -176,9 +189,7 @@ void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
 {
     std::array<float*, 2> out{};
     for (int c = 0; c < channels; ++c) {
-        const float* in = audioIn[c] + offset;
-        std::copy(in, in + nFrames, ptrs[c]);
-        bypass.KeepInput(c, ptrs[c], nFrames);
+        bypass.TakeInput(c, audioIn[c] + offset, ptrs[c], nFrames);
         out[c] = audioOut[c] + offset;
     }
     // Bypassed, the plug-in still runs, so its filters are settled when the host switches it back in.
