@@ -45,10 +45,11 @@ void OversampleChain::Stages<Stage, Lanes>::Reset() noexcept
 OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount,
                                  Slices slices)
     : blockMode(blockModeOn), inputChannels(std::max(inputCount, 0)), outputChannels(std::max(outputCount, 0)),
-      inPlace(slices == Slices::kInPlace && inputChannels == outputChannels), sliceInputs(static_cast<std::size_t>(kMaxFactor) * inputChannels, nullptr),
-      sliceOutputs(inPlace ? 0 : static_cast<std::size_t>(kMaxFactor) * outputChannels, nullptr), upPairs(inputChannels / 2), downPairs(outputChannels / 2),
-      upAlone(inputChannels % 2), downAlone(outputChannels % 2),
-      stereoForm(HalfBandAvxAvailable() ? HalfBandForm::kAvx : HalfBandForm::kPairs)
+      inPlace(slices == Slices::kInPlace && inputChannels == outputChannels),
+      sliceInputs(static_cast<std::size_t>(kMaxFactor) * inputChannels, nullptr),
+      sliceOutputs(inPlace ? 0 : static_cast<std::size_t>(kMaxFactor) * outputChannels, nullptr),
+      upPairs(inputChannels / 2), downPairs(outputChannels / 2), upAlone(inputChannels % 2),
+      downAlone(outputChannels % 2), stereoForm(HalfBandAvxAvailable() ? HalfBandForm::kAvx : HalfBandForm::kPairs)
 {
     for (int slot = 0; slot < kRates; ++slot) {
         upPointers[slot].assign(inputChannels, nullptr);
