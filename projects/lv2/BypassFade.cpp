@@ -24,23 +24,28 @@ BypassFade::BypassFade(int channels_, int maxFrames, int maxLatency, int fadeFra
         lines[c].assign(static_cast<std::size_t>(history + maxFrames), 0.0);
 }
 
-void BypassFade::TakeInput(int channel, const float* in, double* slice, int nFrames) noexcept
+void BypassFade::TakeInput(const float* const* in, double* const* slices, int nFrames) noexcept
 {
-    double* line = lines[channel].data();
-    if (SteadyWet()) {
-        for (int i = 0; i < nFrames; ++i)
-            slice[i] = in[i];
-        // The history becomes the last `history` frames heard, as Mix would leave it after the whole slice.
-        const int kept = std::min(nFrames, history);
-        std::copy(line + kept, line + history, line);
-        for (int i = 0; i < kept; ++i)
-            line[history - kept + i] = in[nFrames - kept + i];
-        return;
-    }
-    for (int i = 0; i < nFrames; ++i) {
-        const double x = in[i];
-        slice[i] = x;
-        line[history + i] = x;
+    const bool steadyWet = SteadyWet();
+    // The history becomes the last `history` frames heard, as Mix would leave it after the whole slice.
+    const int kept = std::min(nFrames, history);
+    for (int c = 0; c < channels; ++c) {
+        const float* from = in[c];
+        double* slice = slices[c];
+        double* line = lines[c].data();
+        if (steadyWet) {
+            for (int i = 0; i < nFrames; ++i)
+                slice[i] = from[i];
+            std::copy(line + kept, line + history, line);
+            for (int i = 0; i < kept; ++i)
+                line[history - kept + i] = from[nFrames - kept + i];
+        } else {
+            for (int i = 0; i < nFrames; ++i) {
+                const double x = from[i];
+                slice[i] = x;
+                line[history + i] = x;
+            }
+        }
     }
 }
 

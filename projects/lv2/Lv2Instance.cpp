@@ -187,11 +187,13 @@ void Lv2Instance::Run(std::uint32_t nFrames) noexcept
 
 void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
 {
+    std::array<const float*, 2> in{};
     std::array<float*, 2> out{};
     for (int c = 0; c < channels; ++c) {
-        bypass.TakeInput(c, audioIn[c] + offset, ptrs[c], nFrames);
+        in[c] = audioIn[c] + offset;
         out[c] = audioOut[c] + offset;
     }
+    bypass.TakeInput(in.data(), ptrs.data(), nFrames);
     // Bypassed, the plug-in still runs, so its filters are settled when the host switches it back in.
     profile.ProcessBlock(ptrs.data(), ptrs.data(), nFrames);
     bypass.Mix(ptrs.data(), out.data(), nFrames, plugin->GetLatency());
@@ -200,6 +202,8 @@ void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
 // The levels the editor's meters would show now (after the cycle's last block), within the ports' range.
 void Lv2Instance::WriteMeterPorts() noexcept
 {
+    if (inputLevel == nullptr && outputLevel == nullptr)
+        return; // no conversion nobody reads
     const BrelvoZilk::MeterLevels levels = plugin->CurrentMeterLevels();
     if (inputLevel != nullptr)
         *inputLevel = PortLevel(levels.input);

@@ -29,7 +29,9 @@ std::vector<float> Render(const std::vector<int>& lengths, int latency, std::vec
                 in[i] = static_cast<float>(input.size() + 1);
                 input.push_back(in[i]);
             }
-            bypass.TakeInput(0, in, slice, n);
+            const float* ins[] = {in};
+            double* slices[] = {slice};
+            bypass.TakeInput(ins, slices, n);
             for (int i = 0; i < n; ++i)
                 slice[i] = -slice[i]; // the "processed" signal
             const double* processed[] = {slice};
