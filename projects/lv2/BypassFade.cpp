@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "filters/old/CpuFeatures.h"
+
 namespace brelvo::lv2 {
 
 namespace {
@@ -13,6 +15,20 @@ float ToHostSample(double x) noexcept
 {
     const auto f = static_cast<float>(x);
     return std::fabs(f) < FLT_MIN ? 0.0f : f;
+}
+
+// The host's samples for the plug-in, and the plug-in's back for the host: every frame of every cycle
+// passes both, so they are built for the processor at hand too.
+BRELVO_HOT_CLONES void Widen(const float* from, double* to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+BRELVO_HOT_CLONES void ToHost(const double* from, float* to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = ToHostSample(from[i]);
 }
 
 } // namespace
@@ -34,8 +50,7 @@ void BypassFade::TakeInput(const float* const* in, double* const* slices, int nF
         double* slice = slices[c];
         double* line = lines[c].data();
         if (steadyWet) {
-            for (int i = 0; i < nFrames; ++i)
-                slice[i] = from[i];
+            Widen(from, slice, nFrames);
             std::copy(line + kept, line + history, line);
             for (int i = 0; i < kept; ++i)
                 line[history - kept + i] = from[nFrames - kept + i];
@@ -54,7 +69,7 @@ void BypassFade::Mix(const double* const* processed, float* const* out, int nFra
     if (SteadyWet()) {
         // TakeInput kept the history already.
         for (int c = 0; c < channels; ++c)
-            std::transform(processed[c], processed[c] + nFrames, out[c], ToHostSample);
+            ToHost(processed[c], out[c], nFrames);
         return;
     }
     const int delay = std::clamp(latency, 0, history);
@@ -63,7 +78,7 @@ void BypassFade::Mix(const double* const* processed, float* const* out, int nFra
         const double* wet = processed[c];
         const double* dry = lines[c].data() + history - delay;
         if (mix == target) {
-            std::transform(dry, dry + nFrames, out[c], ToHostSample);
+            ToHost(dry, out[c], nFrames);
         } else {
             // A straight line between the two: they are nearly the same signal, so their sum neither
             // swells nor clicks.
