@@ -52,8 +52,7 @@ void BypassFade::TakeInput(const float* const* in, double* const* slices, int nF
         if (steadyWet) {
             Widen(from, slice, nFrames);
             std::copy(line + kept, line + history, line);
-            for (int i = 0; i < kept; ++i)
-                line[history - kept + i] = from[nFrames - kept + i];
+            Widen(from + nFrames - kept, line + history - kept, kept);
         } else {
             for (int i = 0; i < nFrames; ++i) {
                 const double x = from[i];
