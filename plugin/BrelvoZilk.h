@@ -100,7 +100,8 @@ private:
     const ChannelStrip& Strip(int c) const { return strips[static_cast<std::size_t>(c)]; }
 
     // SignalPath.cpp
-    // Audio thread: one oversampled slice, in place in `inputs`, then copied to `outputs`.
+    // Audio thread: one oversampled slice with the block's SliceSettings, in place in `inputs`, then
+    // copied to `outputs`.
     void ProcessOversampledBlock(double* const* inputs, double* const* outputs, int frames) noexcept;
     // Thread of the change or reset: applies at once unless processing, else leaves it to the next block.
     void RequestRedesign(unsigned what);
@@ -131,6 +132,16 @@ private:
     // run-time library's generator.
     std::array<ChannelStrip, kMaxChannels> strips;
     EmphasisPair emphasis;
+
+    // Audio thread: what every slice of the current block takes, set at the block's start. A NaN
+    // converter switch counts as on.
+    struct SliceSettings {
+        int channels = 0;
+        ChannelStrip::Converters converters;
+        double preEmphasisGain = 0.0;
+        double deEmphasisGain = 0.0;
+    };
+    SliceSettings slice;
 
     std::atomic<unsigned> pendingRedesigns{0};
     std::atomic<int> requestedFactorIndex{0};

@@ -1,7 +1,5 @@
 #include "plugin/ChannelStrip.h"
 
-#include "dsp/StereoLanes.h"
-
 namespace brelvo {
 
 namespace {
@@ -62,30 +60,6 @@ void ChannelStrip::Process(double* x, int n, Converters on) noexcept
     if (on.dacOn)
         dacModel.process(x, n);
     output.Process(x, n);
-}
-
-void ChannelStrip::ProcessPair(ChannelStrip& left, ChannelStrip& right, double* l, double* r, int n,
-                               Converters on) noexcept
-{
-    if (BlocksOverlap(l, r, n)) {
-        left.Process(l, n, on);
-        right.Process(r, n, on);
-        return;
-    }
-    // Channels are independent, so each step may take both in turn; the analog stages and the
-    // anti-alias filters then run the two side by side (same bits, their feedback overlapped).
-    AnalogStage::ProcessPair(left.input, right.input, l, r, n);
-    if (on.adcOn) {
-        adc::processPair(left.adcModel, right.adcModel, l, r, n);
-    } else {
-        left.adcModel.markAntiAliasSkipped();
-        right.adcModel.markAntiAliasSkipped();
-    }
-    if (on.dacOn) {
-        left.dacModel.process(l, n);
-        right.dacModel.process(r, n);
-    }
-    AnalogStage::ProcessPair(left.output, right.output, l, r, n);
 }
 
 } // namespace brelvo

@@ -1,6 +1,7 @@
 #pragma once
 // One channel of the plug-in's chain: analog input stage, A/D model, D/A model, analog output stage.
 
+#include "dsp/StereoLanes.h"
 #include "dsp/analog/AnalogStage.h"
 #include "dsp/converter/Adc.h"
 #include "dsp/converter/Dac.h"
@@ -41,8 +42,30 @@ public:
     void Process(double* x, int n, Converters on) noexcept;
     // Audio thread: a stereo pair, bit for bit left.Process(l, n, on) then right.Process(r, n, on);
     // the stages and the anti-alias filters of the two run side by side unless the blocks overlap.
+    // (Inline: it runs for every oversampled slice and only hands the slice on.)
     static void ProcessPair(ChannelStrip& left, ChannelStrip& right, double* l, double* r, int n,
-                            Converters on) noexcept;
+                            Converters on) noexcept
+    {
+        if (BlocksOverlap(l, r, n)) {
+            left.Process(l, n, on);
+            right.Process(r, n, on);
+            return;
+        }
+        // Channels are independent, so each step may take both in turn; the analog stages and the
+        // anti-alias filters then run the two side by side (same bits, their feedback overlapped).
+        AnalogStage::ProcessPair(left.input, right.input, l, r, n);
+        if (on.adcOn) {
+            adc::processPair(left.adcModel, right.adcModel, l, r, n);
+        } else {
+            left.adcModel.markAntiAliasSkipped();
+            right.adcModel.markAntiAliasSkipped();
+        }
+        if (on.dacOn) {
+            left.dacModel.process(l, n);
+            right.dacModel.process(r, n);
+        }
+        AnalogStage::ProcessPair(left.output, right.output, l, r, n);
+    }
 
     // Settings on any thread, re-designs as each object allows (see their classes).
     AnalogStage& InputStage() noexcept { return input; }

@@ -39,12 +39,6 @@ std::optional<int> Dimension(const json& request, const char* key)
 
 } // namespace
 
-double MeterLevel(double blockPeak, double makeUpGain) noexcept
-{
-    const double level = FactorToDb(blockPeak * makeUpGain);
-    return level < kMeterFloor ? kMeterFloor : level; // NaN is not below the floor and stays
-}
-
 std::string BuildDate()
 {
     // __DATE__ pads a one-digit day with a blank: "Jan  8 2024".

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/ParamMath.h"
+
 namespace brelvo {
 
 inline constexpr int kMsgTagPlugInfo = -2;
@@ -18,8 +20,12 @@ inline constexpr double kMeterLowestCell = -36.0;
 inline constexpr std::string_view kCopyright = "Copyright Brelvo. All rights reserved.";
 
 // A meter's level in dB: |peak x make-up| in dB, no lower than -120. A level that is not a number
-// stays one.
-double MeterLevel(double blockPeak, double makeUpGain) noexcept;
+// stays one. (Inline: the LV2 meter ports take two every cycle.)
+inline double MeterLevel(double blockPeak, double makeUpGain) noexcept
+{
+    const double level = FactorToDb(blockPeak * makeUpGain);
+    return level < kMeterFloor ? kMeterFloor : level; // NaN is not below the floor and stays
+}
 
 // The build date as "Jan 18 2024" (one blank between the parts).
 std::string BuildDate();

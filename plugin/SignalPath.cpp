@@ -54,6 +54,12 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
 
     for (int c = 0; c < n; ++c)
         SilenceNonFinite(inputs[c], nFrames);
+    // Read once for all slices of this block: as if every slice had read them before any change that
+    // arrives while the block runs (such a change counts from the next block on).
+    slice = {n,
+             {snapshot.Load(kAdcEnabled) != 0.0, snapshot.Load(kDacEnabled) != 0.0},
+             snapshot.Load(kPreEmphasisGain),
+             snapshot.Load(kDeEmphasisGain)};
     const auto chain = [this](double* const* in, double* const* out, int frames) noexcept {
         ProcessOversampledBlock(in, out, frames);
     };
@@ -66,21 +72,19 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
 
 void BrelvoZilk::ProcessOversampledBlock(double* const* inputs, double* const* outputs, int frames) noexcept
 {
-    const int n = connectedChannels.load(std::memory_order_relaxed);
-    // Taken once per slice; a NaN counts as on.
-    const ChannelStrip::Converters on{snapshot.Load(kAdcEnabled) != 0.0, snapshot.Load(kDacEnabled) != 0.0};
-
-    emphasis.PreEmphasis(inputs, frames, snapshot.Load(kPreEmphasisGain));
-    if (n == 2) {
-        ChannelStrip::ProcessPair(strips[0], strips[1], inputs[0], inputs[1], frames, on);
-    } else if (n == 1) {
-        strips[0].Process(inputs[0], frames, on);
+    emphasis.PreEmphasis(inputs, frames, slice.preEmphasisGain);
+    if (slice.channels == 2) {
+        ChannelStrip::ProcessPair(strips[0], strips[1], inputs[0], inputs[1], frames, slice.converters);
+    } else if (slice.channels == 1) {
+        strips[0].Process(inputs[0], frames, slice.converters);
     }
-    emphasis.DeEmphasis(inputs, frames, snapshot.Load(kDeEmphasisGain));
+    emphasis.DeEmphasis(inputs, frames, slice.deEmphasisGain);
 
-    for (int c = 0; c < n; ++c)
-        if (outputs[c] != inputs[c])
-            std::copy(inputs[c], inputs[c] + frames, outputs[c]);
+    // The oversampler hands an in-place slice over as one array for both.
+    if (outputs != inputs)
+        for (int c = 0; c < slice.channels; ++c)
+            if (outputs[c] != inputs[c])
+                std::copy(inputs[c], inputs[c] + frames, outputs[c]);
 }
 
 void BrelvoZilk::ResetForSampleRate()

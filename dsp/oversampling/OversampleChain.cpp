@@ -45,10 +45,11 @@ void OversampleChain::Stages<Stage, Lanes>::Reset() noexcept
 OversampleChain::OversampleChain(int initialFactorIndex, bool blockModeOn, int inputCount, int outputCount,
                                  Slices slices)
     : blockMode(blockModeOn), inputChannels(std::max(inputCount, 0)), outputChannels(std::max(outputCount, 0)),
-      inPlace(slices == Slices::kInPlace && inputChannels == outputChannels), callbackInputs(inputChannels, nullptr),
-      callbackOutputs(outputChannels, nullptr), upPairs(inputChannels / 2), downPairs(outputChannels / 2),
-      upAlone(inputChannels % 2), downAlone(outputChannels % 2),
-      stereoForm(HalfBandAvxAvailable() ? HalfBandForm::kAvx : HalfBandForm::kPairs)
+      inPlace(slices == Slices::kInPlace && inputChannels == outputChannels),
+      sliceInputs(static_cast<std::size_t>(kMaxFactor) * inputChannels, nullptr),
+      sliceOutputs(inPlace ? 0 : static_cast<std::size_t>(kMaxFactor) * outputChannels, nullptr),
+      upPairs(inputChannels / 2), downPairs(outputChannels / 2), upAlone(inputChannels % 2),
+      downAlone(outputChannels % 2), stereoForm(HalfBandAvxAvailable() ? HalfBandForm::kAvx : HalfBandForm::kPairs)
 {
     for (int slot = 0; slot < kRates; ++slot) {
         upPointers[slot].assign(inputChannels, nullptr);
@@ -137,6 +138,21 @@ void OversampleChain::Layout() noexcept
                                     : used  ? downBuffers[slot].data() + c * stride
                                             : nullptr;
     }
+    slicesFrames = 0; // the slice pointers moved with the buffers
+}
+
+void OversampleChain::LaySlices(int n) noexcept
+{
+    const int slot = std::countr_zero(static_cast<unsigned>(factor)) - 1;
+    for (int k = 0; k < factor; ++k) {
+        const std::size_t sliceStart = static_cast<std::size_t>(k) * n;
+        for (int c = 0; c < inputChannels; ++c)
+            sliceInputs[static_cast<std::size_t>(k) * inputChannels + c] = upPointers[slot][c] + sliceStart;
+        if (!inPlace)
+            for (int c = 0; c < outputChannels; ++c)
+                sliceOutputs[static_cast<std::size_t>(k) * outputChannels + c] = downPointers[slot][c] + sliceStart;
+    }
+    slicesFrames = n;
 }
 
 void OversampleChain::Run(double* const* inputs, double* const* outputs, int frames, int inputCount, int outputCount,
@@ -176,17 +192,13 @@ void OversampleChain::RunPiece(double* const* inputs, double* const* outputs, in
             UpOne(upAlone[0], inputs[c] + offset, c, n, alone);
     }
 
-    const int slot = std::countr_zero(static_cast<unsigned>(factor)) - 1;
-    for (int k = 0; k < factor; ++k) {
-        const std::size_t sliceStart = static_cast<std::size_t>(k) * n;
-        for (int c = 0; c < inputCount; ++c)
-            callbackInputs[c] = upPointers[slot][c] + sliceStart;
-        // Every output channel that is brought down below gets its slice, whatever
-        // the input count.
-        for (int c = 0; c < outputCount; ++c)
-            callbackOutputs[c] = downPointers[slot][c] + sliceStart;
-        callback(callbackInputs.data(), callbackOutputs.data(), n);
-    }
+    if (n != slicesFrames)
+        LaySlices(n);
+    double* const* in = sliceInputs.data();
+    double* const* out = inPlace ? in : sliceOutputs.data();
+    const int outStride = inPlace ? inputChannels : outputChannels;
+    for (int k = 0; k < factor; ++k)
+        callback(in + static_cast<std::size_t>(k) * inputChannels, out + static_cast<std::size_t>(k) * outStride, n);
 
     c = 0;
     for (; c + 1 < outputCount; c += 2)

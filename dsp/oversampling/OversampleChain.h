@@ -127,6 +127,7 @@ private:
     int FramesPerChannel(int blockSize) const noexcept;
     void Grow(int maxFactor, int frames);
     void Layout() noexcept;
+    void LaySlices(int n) noexcept;
     void RunPiece(double* const* inputs, double* const* outputs, int offset, int n, int inputCount, int outputCount,
                   BlockCallback callback) noexcept;
     // The stages of channels c and c + 1 side by side, between the host arrays and the buffers.
@@ -153,8 +154,13 @@ private:
     std::array<std::vector<double>, kRates> downBuffers;
     std::array<std::vector<double*>, kRates> upPointers;
     std::array<std::vector<double*>, kRates> downPointers;
-    std::vector<double*> callbackInputs;
-    std::vector<double*> callbackOutputs;
+    // The callback's channel pointers for every slice of a piece of `slicesFrames` frames, slice-major
+    // (kMaxFactor x channels), laid out when the piece length changes rather than for every slice. 0 is
+    // none yet. In place, the output pointers are the input pointers, handed over as the same array.
+    static constexpr int kMaxFactor = 1 << kMaxFactorIndex;
+    std::vector<double*> sliceInputs;
+    std::vector<double*> sliceOutputs;
+    int slicesFrames = 0;
 
     // Channels 2k and 2k + 1 in pair k, an odd last channel alone.
     std::vector<UpPairStages> upPairs;

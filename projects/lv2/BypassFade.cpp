@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "filters/old/CpuFeatures.h"
+
 namespace brelvo::lv2 {
 
 namespace {
@@ -15,6 +17,20 @@ float ToHostSample(double x) noexcept
     return std::fabs(f) < FLT_MIN ? 0.0f : f;
 }
 
+// The host's samples for the plug-in, and the plug-in's back for the host: every frame of every cycle
+// passes both, so they are built for the processor at hand too.
+BRELVO_HOT_CLONES void Widen(const float* from, double* to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+BRELVO_HOT_CLONES void ToHost(const double* from, float* to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = ToHostSample(from[i]);
+}
+
 } // namespace
 
 BypassFade::BypassFade(int channels_, int maxFrames, int maxLatency, int fadeFrames)
@@ -24,22 +40,44 @@ BypassFade::BypassFade(int channels_, int maxFrames, int maxLatency, int fadeFra
         lines[c].assign(static_cast<std::size_t>(history + maxFrames), 0.0);
 }
 
-void BypassFade::KeepInput(int channel, const double* in, int nFrames) noexcept
+void BypassFade::TakeInput(const float* const* in, double* const* slices, int nFrames) noexcept
 {
-    std::copy(in, in + nFrames, lines[channel].begin() + history);
+    const bool steadyWet = SteadyWet();
+    // The history becomes the last `history` frames heard, as Mix would leave it after the whole slice.
+    const int kept = std::min(nFrames, history);
+    for (int c = 0; c < channels; ++c) {
+        const float* from = in[c];
+        double* slice = slices[c];
+        double* line = lines[c].data();
+        if (steadyWet) {
+            Widen(from, slice, nFrames);
+            std::copy(line + kept, line + history, line);
+            Widen(from + nFrames - kept, line + history - kept, kept);
+        } else {
+            for (int i = 0; i < nFrames; ++i) {
+                const double x = from[i];
+                slice[i] = x;
+                line[history + i] = x;
+            }
+        }
+    }
 }
 
 void BypassFade::Mix(const double* const* processed, float* const* out, int nFrames, int latency) noexcept
 {
+    if (SteadyWet()) {
+        // TakeInput kept the history already.
+        for (int c = 0; c < channels; ++c)
+            ToHost(processed[c], out[c], nFrames);
+        return;
+    }
     const int delay = std::clamp(latency, 0, history);
     double fadeEnd = mix;
     for (int c = 0; c < channels; ++c) {
         const double* wet = processed[c];
         const double* dry = lines[c].data() + history - delay;
-        if (mix == target && target == 1.0) {
-            std::transform(wet, wet + nFrames, out[c], ToHostSample);
-        } else if (mix == target) {
-            std::transform(dry, dry + nFrames, out[c], ToHostSample);
+        if (mix == target) {
+            ToHost(dry, out[c], nFrames);
         } else {
             // A straight line between the two: they are nearly the same signal, so their sum neither
             // swells nor clicks.

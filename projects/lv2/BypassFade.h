@@ -17,13 +17,18 @@ public:
     // it stands).
     void SetEnabled(bool enabled) noexcept { target = enabled ? 1.0 : 0.0; }
 
-    // Audio thread, before the plug-in processes a slice in place: the dry input of channel c.
-    void KeepInput(int channel, const double* in, int nFrames) noexcept;
+    // Audio thread, before the plug-in processes a slice in place: every channel's host input, widened
+    // into `slices` for the plug-in and kept as the dry signal as far as the mix needs it (while the
+    // output is wholly the processed signal, only the history a later fade starts from).
+    void TakeInput(const float* const* in, double* const* slices, int nFrames) noexcept;
     // Audio thread, after: channel c's output is the processed signal, the input delayed by `latency`
     // frames, or a fade between them; every channel of a slice takes the same fade.
     void Mix(const double* const* processed, float* const* out, int nFrames, int latency) noexcept;
 
 private:
+    // The output is wholly the processed signal and stays so for the cycle (SetEnabled comes first).
+    bool SteadyWet() const noexcept { return mix == target && target == 1.0; }
+
     const int channels;
     const int history;
     const double step; // fade change per frame

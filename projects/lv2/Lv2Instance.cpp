@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "plugin/EditorBridge.h"
@@ -71,6 +72,7 @@ void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
     if (port < static_cast<std::uint32_t>(kNumControlPorts)) {
         controls[port] = static_cast<const float*>(data);
         watched[port] = data != nullptr ? controls[port] : &lastControls[port];
+        FindControlArray();
     } else if (port == static_cast<std::uint32_t>(kLatencyPort)) {
         latency = static_cast<float*>(data);
     } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
@@ -120,10 +122,21 @@ void Lv2Instance::ApplyControlChanges() noexcept
 // without a connection reads its own last value, which never moves.
 bool Lv2Instance::AnyControlMoved() const noexcept
 {
+    if (controlArray != nullptr)
+        return std::memcmp(controlArray, lastControls.data(), sizeof(lastControls)) != 0;
     std::uint32_t differing = 0;
     for (int i = 0; i < kNumControlPorts; ++i)
         differing |= std::bit_cast<std::uint32_t>(*watched[i]) ^ std::bit_cast<std::uint32_t>(lastControls[i]);
     return differing != 0;
+}
+
+void Lv2Instance::FindControlArray() noexcept
+{
+    const auto first = reinterpret_cast<std::uintptr_t>(controls[0]);
+    bool sideBySide = first != 0;
+    for (int i = 1; i < kNumControlPorts && sideBySide; ++i)
+        sideBySide = reinterpret_cast<std::uintptr_t>(controls[i]) == first + i * sizeof(float);
+    controlArray = sideBySide ? controls[0] : nullptr;
 }
 
 void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept
@@ -174,13 +187,13 @@ void Lv2Instance::Run(std::uint32_t nFrames) noexcept
 
 void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
 {
+    std::array<const float*, 2> in{};
     std::array<float*, 2> out{};
     for (int c = 0; c < channels; ++c) {
-        const float* in = audioIn[c] + offset;
-        std::copy(in, in + nFrames, ptrs[c]);
-        bypass.KeepInput(c, ptrs[c], nFrames);
+        in[c] = audioIn[c] + offset;
         out[c] = audioOut[c] + offset;
     }
+    bypass.TakeInput(in.data(), ptrs.data(), nFrames);
     // Bypassed, the plug-in still runs, so its filters are settled when the host switches it back in.
     profile.ProcessBlock(ptrs.data(), ptrs.data(), nFrames);
     bypass.Mix(ptrs.data(), out.data(), nFrames, plugin->GetLatency());
@@ -189,6 +202,8 @@ void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
 // The levels the editor's meters would show now (after the cycle's last block), within the ports' range.
 void Lv2Instance::WriteMeterPorts() noexcept
 {
+    if (inputLevel == nullptr && outputLevel == nullptr)
+        return; // no conversion nobody reads
     const BrelvoZilk::MeterLevels levels = plugin->CurrentMeterLevels();
     if (inputLevel != nullptr)
         *inputLevel = PortLevel(levels.input);

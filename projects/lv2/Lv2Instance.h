@@ -47,6 +47,7 @@ private:
     // the plug-in's value) becomes a host change; switches before values.
     void ApplyControlChanges() noexcept;
     bool AnyControlMoved() const noexcept;
+    void FindControlArray() noexcept;
     void ApplyMovedControls(bool afterRestore) noexcept;
     void ProcessSlice(std::uint32_t offset, int nFrames) noexcept;
     void WriteMeterPorts() noexcept;
@@ -63,6 +64,9 @@ private:
     // What AnyControlMoved reads per port: the port, or its last value while it has no connection, so
     // the check needs no test per port.
     std::array<const float*, kNumControlPorts> watched{};
+    // The control ports when the host keeps them side by side in port order, as many hosts do: then one
+    // comparison of the whole array tells whether any moved. Null otherwise.
+    const float* controlArray = nullptr;
     std::atomic<bool> followPorts{false};
     float* latency = nullptr;
     float* inputLevel = nullptr;
