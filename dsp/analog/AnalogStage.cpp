@@ -25,57 +25,52 @@ constexpr int kPassChunk = 64;
 // set-up costs more than its overlap with the next gains.
 constexpr int kOneChunk = 16;
 
-// The saturator over the same samples of each channel's block in place (when Shape), four samples
-// to a vector, the channels taking turns so they share one loop; channel c's peak joins the four
-// lanes of peaks[c]. The order of a maximum does not change it.
-template <bool Shape, int Channels>
-[[gnu::always_inline]] inline void SaturateBlocks(double* const* x, int start, int n, QuadLanes* peaks) noexcept
+// A chunk's frames for the saturator, interleaved ([L0 R0 L1 R1 ...] for a stereo pair): the
+// front step stores a frame in one store, the saturator takes whole vectors of them and the back
+// step loads a frame in one load.
+template <typename Lane>
+[[gnu::always_inline]] inline void StoreFrame(double* frames, int i, Lane v) noexcept
 {
-    int i = start;
-    for (; i + 4 <= start + n; i += 4) {
-        for (int c = 0; c < Channels; ++c) {
-            QuadLanes v;
-            std::memcpy(&v, x[c] + i, sizeof v);
-            peaks[c] = LaneMax(peaks[c], LaneAbs(v));
-            if constexpr (Shape) {
-                v = Saturate(v);
-                std::memcpy(x[c] + i, &v, sizeof v);
-            }
+    std::memcpy(frames + i * kLaneCount<Lane>, &v, sizeof v);
+}
+template <typename Lane>
+[[gnu::always_inline]] inline Lane LoadFrame(const double* frames, int i) noexcept
+{
+    Lane v;
+    std::memcpy(&v, frames + i * kLaneCount<Lane>, sizeof v);
+    return v;
+}
+
+// The saturator over `count` interleaved samples in place (when Shape), four to a vector, the
+// last one filled up with zeros, which raise no peak. Each sample's magnitude joins its lane of
+// peaks: channel c's lanes are c, c + channels, ... The order of a maximum does not change it.
+template <bool Shape>
+[[gnu::always_inline]] inline void SaturateFrames(double* samples, int count, QuadLanes& peaks) noexcept
+{
+    for (int pad = count; pad % 4 != 0; ++pad)
+        samples[pad] = 0.0;
+    for (int i = 0; i < count; i += 4) {
+        QuadLanes v;
+        std::memcpy(&v, samples + i, sizeof v);
+        peaks = LaneMax(peaks, LaneAbs(v));
+        if constexpr (Shape) {
+            v = Saturate(v);
+            std::memcpy(samples + i, &v, sizeof v);
         }
-    }
-    if (i == start + n)
-        return;
-    for (int c = 0; c < Channels; ++c) {
-        double tail = 0.0;
-        for (int k = i; k < start + n; ++k) {
-            tail = LaneMax(tail, LaneAbs(x[c][k]));
-            if constexpr (Shape)
-                x[c][k] = Saturate(x[c][k]);
-        }
-        peaks[c] = LaneMax(peaks[c], QuadLanes{tail, 0.0, 0.0, 0.0});
     }
 }
 
-// Channel c's peak, the largest of peaks[c]'s four lanes, in lane c. The peaks are never NaN (a
+// Each channel's peak, the largest of its lanes of peaks, in its lane. The peaks are never NaN (a
 // maximum leaves NaN out), so the order they meet in does not matter.
 template <typename Lane>
-[[gnu::always_inline]] inline Lane PeakOfQuads(const QuadLanes* peaks) noexcept
+[[gnu::always_inline]] inline Lane PeakOfQuads(QuadLanes peaks) noexcept
 {
-    const auto halves = [](QuadLanes q) __attribute__((always_inline))
-    {
-        return LaneMax(StereoLanes(__builtin_shufflevector(q, q, 0, 1)),
-                       StereoLanes(__builtin_shufflevector(q, q, 2, 3)));
-    };
-    if constexpr (kLaneCount<Lane> == 1) {
-        const StereoLanes h = halves(peaks[0]);
-        return LaneMax(LeftLane(h), RightLane(h));
-    } else {
-        // Both channels' halves at once: their first lanes side by side, then their second.
-        const StereoLanes l = halves(peaks[0]);
-        const StereoLanes r = halves(peaks[1]);
-        return LaneMax(StereoLanes(__builtin_shufflevector(l, r, 0, 2)),
-                       StereoLanes(__builtin_shufflevector(l, r, 1, 3)));
-    }
+    const StereoLanes halves = LaneMax(StereoLanes(__builtin_shufflevector(peaks, peaks, 0, 1)),
+                                       StereoLanes(__builtin_shufflevector(peaks, peaks, 2, 3)));
+    if constexpr (kLaneCount<Lane> == 1)
+        return LaneMax(LeftLane(halves), RightLane(halves));
+    else
+        return halves;
 }
 } // namespace
 
@@ -332,38 +327,36 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
         // In chunks, three passes: the front filter, the saturator (no state: four samples at a
         // time) and the back filters. One chunk's back filters run in one loop with the next
         // chunk's front filter, so their feedback paths overlap, as the lanes' do.
-        double* channels[kLaneCount<Lane>];
-        std::copy(x, x + kLaneCount<Lane>, channels);
+        constexpr int kLanes = kLaneCount<Lane>;
+        double* channels[kLanes];
+        std::copy(x, x + kLanes, channels);
         // Always inlined: a lambda of its own would be built for the baseline only.
-        const auto load = [&](int i) __attribute__((always_inline))
+        const auto front = [&](auto& steps, double* frames, int j, int i) __attribute__((always_inline))
         {
-            return GatherLanes<Lane>([&](int c) { return channels[c][i]; });
+            const Lane v = GatherLanes<Lane>([&](int c) { return channels[c][i]; });
+            StoreFrame(frames, j, steps.Level(steps.Front(v)));
         };
-        const auto store = [&](int i, Lane v) __attribute__((always_inline))
+        const auto back = [&](auto& steps, const double* frames, int j, int i) __attribute__((always_inline))
         {
-            ScatterLanes(v, [&](int c, double y) { channels[c][i] = y; });
+            ScatterLanes(steps.Back(LoadFrame<Lane>(frames, j)), [&](int c, double y) { channels[c][i] = y; });
         };
-        const auto front = [&](auto& steps, int i) __attribute__((always_inline))
-        {
-            store(i, steps.Level(steps.Front(load(i))));
-        };
-        const auto back = [&](auto& steps, int i) __attribute__((always_inline))
-        {
-            store(i, steps.Back(load(i)));
-        };
-        QuadLanes peaks[kLaneCount<Lane>];
-        std::fill(peaks, peaks + kLaneCount<Lane>, AllLanes<QuadLanes>(0.0));
+        // Two chunks' frames: the saturator reads one chunk's while the front filter writes the
+        // next one's, so a vector load never waits on the frame stores just made.
+        alignas(32) double scratch[2][kPassChunk * kLanes];
+        double* frames = scratch[0];
+        double* nextFrames = scratch[1];
+        QuadLanes peaks = AllLanes<QuadLanes>(0.0);
         if (n <= kOneChunk) {
             // One chunk (small host blocks): no next chunk to overlap, so none of the bookkeeping,
             // and each half of the steps in registers only while it runs.
             FrontSteps<Lane> frontSteps(stages);
             for (int i = 0; i < n; ++i)
-                front(frontSteps, i);
+                front(frontSteps, frames, i, i);
             frontSteps.Store();
-            SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, 0, n, peaks);
+            SaturateFrames<!Bypassed>(frames, n * kLanes, peaks);
             BackSteps<Lane, Bypassed, Hiss, Tone> backSteps(stages);
             for (int i = 0; i < n; ++i)
-                back(backSteps, i);
+                back(backSteps, frames, i, i);
             backSteps.Store();
             StorePeak(stages, PeakOfQuads<Lane>(peaks));
             return;
@@ -372,23 +365,24 @@ BRELVO_HOT_CLONES void AnalogStage::Pass(AnalogStage* const* stages, double* con
         const auto inChunks = [&](int chunk) __attribute__((always_inline))
         {
             for (int i = 0; i < chunk; ++i)
-                front(steps, i);
+                front(steps, frames, i, i);
             for (int start = 0; start < n; start += chunk) {
                 const int length = std::min(chunk, n - start);
-                SaturateBlocks<!Bypassed, kLaneCount<Lane>>(channels, start, length, peaks);
+                SaturateFrames<!Bypassed>(frames, length * kLanes, peaks);
                 const int next = start + length;
                 const int nextLength = std::min(chunk, n - next);
                 for (int i = 0; i < nextLength; ++i) {
-                    back(steps, start + i);
-                    front(steps, next + i);
+                    back(steps, frames, i, start + i);
+                    front(steps, nextFrames, i, next + i);
                 }
                 for (int i = nextLength; i < length; ++i)
-                    back(steps, start + i);
+                    back(steps, frames, i, start + i);
+                std::swap(frames, nextFrames);
             }
         };
-        // About four chunks (of 16 samples at least) in a short block, so one's back filters
-        // overlap the next one's front filter for most of it. The full chunk is a constant of its
-        // own loop, which the compiler fits tighter.
+        // About four chunks (of 16 samples at least, at most kPassChunk) in a short block, so one's
+        // back filters overlap the next one's front filter for most of it. The full chunk is a
+        // constant of its own loop, which the compiler fits tighter.
         if (n < 4 * kPassChunk)
             inChunks(std::max(kOneChunk, ((n + 3) / 4 + 3) & ~3));
         else
