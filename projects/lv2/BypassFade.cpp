@@ -49,16 +49,12 @@ void BypassFade::TakeInput(const float* const* in, double* const* slices, int nF
         const float* from = in[c];
         double* slice = slices[c];
         double* line = lines[c].data();
+        Widen(from, slice, nFrames);
         if (steadyWet) {
-            Widen(from, slice, nFrames);
             std::copy(line + kept, line + history, line);
-            Widen(from + nFrames - kept, line + history - kept, kept);
+            std::copy(slice + nFrames - kept, slice + nFrames, line + history - kept);
         } else {
-            for (int i = 0; i < nFrames; ++i) {
-                const double x = from[i];
-                slice[i] = x;
-                line[history + i] = x;
-            }
+            std::copy(slice, slice + nFrames, line + history);
         }
     }
 }
