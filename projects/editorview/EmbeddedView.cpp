@@ -2,6 +2,10 @@
 
 #include <gdk/gdkx.h>
 
+#include <cstdio>
+
+#include "editor/PageScheme.h"
+
 namespace brelvo::view {
 
 namespace {
@@ -14,6 +18,35 @@ std::string OriginOf(const std::string& url)
         return url;
     const auto path = url.find('/', scheme + 3);
     return path == std::string::npos ? url + "/" : url.substr(0, path + 1);
+}
+
+// Whether the page will take the dark scheme: from the same settings its web view reads.
+bool PageIsDark()
+{
+    gboolean preferDark = FALSE;
+    gchar* theme = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &theme,
+                 nullptr);
+    const char* variable = g_getenv("GTK_THEME");
+    const bool dark = IsDarkScheme(variable != nullptr ? variable : "", theme != nullptr ? theme : "", preferDark);
+    g_free(theme);
+    return dark;
+}
+
+// Until the page has painted, the window and the view show the page's background, not GTK's or
+// WebKit's own (a light flash on a dark page).
+void PaintPageBackground(GtkWidget* window, WebKitWebView* view)
+{
+    const std::uint32_t rgb = PageColoursFor(PageIsDark()).background;
+    char css[64];
+    std::snprintf(css, sizeof css, "window { background-color: #%06x; }", static_cast<unsigned>(rgb));
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+    const GdkRGBA colour{((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &colour);
 }
 
 } // namespace
@@ -33,6 +66,7 @@ EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&
     // The page is small and flat: painted without compositing it takes about half the CPU time and a
     // third less memory, and needs no GL driver in the host's session.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    PaintPageBackground(window, view);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessEnded), this);

@@ -8,15 +8,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "editor/PageScheme.h"
 #include "lv2/LilvHost.h"
 #include "lv2/UiHarness.h"
 #include "lv2/X11Host.h"
@@ -41,8 +47,8 @@ constexpr bool kHaveView = true;
 constexpr bool kHaveView = false;
 #endif
 constexpr const char* kNoView = "this build has no editor view (sanitizer builds leave WebKit out)";
-// The UI's own text colour, shown while no view covers its window.
-constexpr std::uint32_t kTextColour = 0xe8e8e8;
+// The UI's own text colour, shown while no view covers its window (the test's scheme is the light one).
+constexpr std::uint32_t kTextColour = kLightPage.text;
 
 class EmbeddedUiTest : public ::testing::Test {
 protected:
@@ -132,6 +138,86 @@ TEST_F(EmbeddedUiTest, PageShowsInsideTheHostsWindowAtItsDesignSizeAndFollowsThe
     window.Resize(1000, 700);
     EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(1000, 700); }));
     EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, 1000, 700); })) << "the page fills the larger window";
+}
+
+// A variable of the environment set (or, given null, unset) for a scope; set it before the UI starts a thread.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name_, const char* value) : name(name_)
+    {
+        if (const char* old = std::getenv(name))
+            before = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (before)
+            setenv(name, before->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> before;
+};
+
+std::uint32_t MostCommonColour(const std::vector<std::uint32_t>& pixels)
+{
+    std::unordered_map<std::uint32_t, int> counts;
+    for (const std::uint32_t p : pixels)
+        ++counts[p];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// From the first frame until the page has painted, the host's window shows the page's background for
+// the system's scheme, or the page: never a box, text or flash of another colour.
+TEST_F(EmbeddedUiTest, FromTheFirstFrameTheWindowShowsThePagesBackgroundInTheSystemsScheme)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    struct Scheme {
+        const char* name;
+        const char* gtkTheme; // how the system asks for it
+        PageColours page;
+        std::uint32_t panels; // the page's most common colour once painted
+    };
+    const Scheme schemes[] = {{"light", nullptr, kLightPage, 0xe9ecef}, {"dark", "Adwaita:dark", kDarkPage, 0x343a40}};
+    // None of the machine's GTK settings files.
+    const fs::path config = fs::temp_directory_path() / ("brelvo-no-gtk-settings-" + std::to_string(getpid()));
+    fs::create_directories(config);
+    const ScopedVariable home("XDG_CONFIG_HOME", config.c_str());
+    const ScopedVariable dirs("XDG_CONFIG_DIRS", config.c_str());
+    for (const Scheme& scheme : schemes) {
+        const ScopedVariable theme("GTK_THEME", scheme.gtkTheme);
+        HostWindow window(kEditorWidth, kEditorHeight);
+        const auto hostsOwn = window.Capture(0, 0, kEditorWidth, kEditorHeight);
+        std::set<std::uint32_t> shown; // each frame's most common colour
+        bool painted = false;
+        {
+            UiHarness ui(kStereoUri, Embedding(window));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!painted && std::chrono::steady_clock::now() < deadline) {
+                const auto frame = window.Capture(0, 0, kEditorWidth, kEditorHeight);
+                if (frame.empty() || frame == hostsOwn)
+                    continue; // the host's window before the UI's shows
+                shown.insert(MostCommonColour(frame));
+                painted = HandleShows(window, kEditorWidth, kEditorHeight);
+            }
+        }
+        ASSERT_TRUE(painted) << scheme.name << ": the page did not paint";
+        for (const std::uint32_t colour : shown)
+            EXPECT_TRUE(colour == scheme.page.background || colour == scheme.panels)
+                << scheme.name << ": a frame of colour " << std::hex << colour;
+    }
+    fs::remove_all(config);
 }
 
 // Where the page's controls are at its design size.

@@ -125,7 +125,10 @@ UiHarness::UiHarness(const std::string& pluginUri, UiChoice choice)
     features.push_back(nullptr);
     const std::string bundle =
         choice.bundlePath.empty() ? fs::path(binary).parent_path().string() + "/" : choice.bundlePath;
-    handle = descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features.data());
+    instantiateStart = std::chrono::steady_clock::now();
+    handle =
+        descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features.data());
+    instantiateEnd = std::chrono::steady_clock::now();
     if (handle == nullptr)
         throw std::runtime_error("the UI did not instantiate");
     thread = std::thread([this] { Run(); });

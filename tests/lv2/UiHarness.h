@@ -7,6 +7,7 @@
 #include <lv2/ui/ui.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -89,6 +90,9 @@ public:
     long Idles() const { return idles.load(); }
     // What instantiate gave back as the UI's widget.
     LV2UI_Widget Widget() const { return widget; }
+    // When the call of instantiate began and returned.
+    std::chrono::steady_clock::time_point InstantiateStart() const { return instantiateStart; }
+    std::chrono::steady_clock::time_point InstantiateEnd() const { return instantiateEnd; }
 
 private:
     static UiChoice Offering(bool touch)
@@ -106,6 +110,8 @@ private:
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
     LV2UI_Widget widget = nullptr;
+    std::chrono::steady_clock::time_point instantiateStart;
+    std::chrono::steady_clock::time_point instantiateEnd;
     const LV2UI_Show_Interface* show = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
 

@@ -6,12 +6,13 @@
 
 #include <stdexcept>
 
+#include "editor/PageScheme.h"
+#include "projects/lv2/ui/SystemScheme.h"
+
 namespace brelvo::lv2 {
 
 namespace {
 
-constexpr unsigned long kBackground = 0x1e1e1e;
-constexpr unsigned long kText = 0xe8e8e8;
 constexpr int kMargin = 16;
 constexpr int kLineHeight = 20;
 
@@ -47,8 +48,10 @@ EditorWindow::EditorWindow(XID parent_, int width, int height) : parent(parent_)
     if (display == nullptr)
         throw std::runtime_error("no X display");
     ErrorTrap trap(display);
+    // The page's background for the scheme it will take: the window shows nothing else until the page has painted.
+    colours = PageColoursFor(SystemPrefersDark(display));
     XSetWindowAttributes attributes{};
-    attributes.background_pixel = kBackground;
+    attributes.background_pixel = colours.background;
     attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
     window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
@@ -126,7 +129,7 @@ bool EditorWindow::Poll()
 void EditorWindow::Draw()
 {
     GC gc = XCreateGC(display, window, 0, nullptr);
-    XSetForeground(display, gc, kText);
+    XSetForeground(display, gc, colours.text);
     int y = kMargin + kLineHeight;
     for (const std::string& line : lines) {
         XDrawString(display, window, gc, kMargin, y, line.data(), static_cast<int>(line.size()));

@@ -1,11 +1,14 @@
 #pragma once
 // The UI's window inside the host's plug-in window (ui:parent): the editor view's process places its
-// window in it. It follows the size of the host's window, and while no view covers it, it shows a line
-// of text saying why, and may offer the browser instead (a click, or Enter or space).
+// window in it. It has the page's background for the system's colour scheme and follows the size of
+// the host's window; where no view can cover it, it shows a line of text saying why, and may offer the
+// browser instead (a click, or Enter or space).
 // It has its own connection to the X server; every operation runs on the host's UI thread.
 
 #include <string>
 #include <vector>
+
+#include "editor/PageScheme.h"
 
 using XID = unsigned long;
 struct _XDisplay;
@@ -34,6 +37,7 @@ private:
     _XDisplay* display = nullptr;
     const XID parent;
     XID window = 0;
+    PageColours colours = kLightPage;
     std::vector<std::string> lines;
     bool offersBrowser = false;
 };

@@ -12,7 +12,6 @@ X11Ui::X11Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controll
     // The page's first size is its design size; its resize handle asks for others.
     Resize(kEditorWidth, kEditorHeight);
     editor.OnResizeRequest([this](int width, int height) { Resize(width, height); });
-    window.Say({"Starting the editor ..."}, false);
     StartView();
 }
 
