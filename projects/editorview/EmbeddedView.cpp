@@ -51,6 +51,13 @@ void PaintPageBackground(GtkWidget* window, WebKitWebView* view)
 
 } // namespace
 
+void EmbeddedView::StartGtkWithoutGl()
+{
+    glSetHere = g_getenv("GDK_GL") == nullptr;
+    if (glSetHere)
+        g_setenv("GDK_GL", "disable", TRUE);
+}
+
 EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&)> report_)
     : parent(parent_), report(std::move(report_)), display(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()))
 {
@@ -91,6 +98,8 @@ EmbeddedView::~EmbeddedView()
 bool EmbeddedView::Show(const std::string& url)
 {
     origin = OriginOf(url);
+    // First: the web process starts with the load, and its start is most of the wait for the page.
+    webkit_web_view_load_uri(view, url.c_str());
     GdkDisplay* gdkDisplay = gdk_display_get_default();
     gdk_x11_display_error_trap_push(gdkDisplay);
     parentWindow = gdk_x11_window_foreign_new_for_display(gdkDisplay, parent);
@@ -112,7 +121,6 @@ bool EmbeddedView::Show(const std::string& url)
         return false;
     }
     gtk_widget_show_all(window);
-    webkit_web_view_load_uri(view, url.c_str());
     return true;
 }
 
@@ -219,8 +227,13 @@ gboolean EmbeddedView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
         return FALSE; // the editor's own pages
     // The editor stays in its window; a link the user follows opens in the browser.
     webkit_policy_decision_ignore(decision);
-    if (webkit_navigation_action_is_user_gesture(action))
-        g_app_info_launch_default_for_uri(uri.c_str(), nullptr, nullptr);
+    if (webkit_navigation_action_is_user_gesture(action)) {
+        GAppLaunchContext* launch = g_app_launch_context_new();
+        if (glSetHere)
+            g_app_launch_context_unsetenv(launch, "GDK_GL");
+        g_app_info_launch_default_for_uri(uri.c_str(), launch, nullptr);
+        g_object_unref(launch);
+    }
     return TRUE;
 }
 

@@ -15,6 +15,10 @@ namespace brelvo::view {
 
 class EmbeddedView {
 public:
+    // Before GTK starts: the view paints without GL (its compositing is off), so GTK need not probe
+    // GLX, which loads the GL driver and is a good part of GTK's start. A user's own GDK_GL stays.
+    static void StartGtkWithoutGl();
+
     // `report` gets one line for the UI: "ready" once the page has loaded, "error <reason>" on failure.
     EmbeddedView(Window parent, std::function<void(const std::string&)> report);
     ~EmbeddedView();
@@ -50,6 +54,7 @@ private:
     std::string origin;
     Window focusBefore = None; // where the keyboard was before a click took it
     bool failed = false;
+    static inline bool glSetHere = false; // GDK_GL is the view's, not for the browser it opens
 };
 
 } // namespace brelvo::view

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
         Report("error no editor address");
         return 2;
     }
+    brelvo::view::EmbeddedView::StartGtkWithoutGl();
     if (!gtk_init_check(nullptr, nullptr)) {
         Report("error cannot open the X display");
         return 3;
