@@ -3,7 +3,7 @@
 // few milliseconds until the page has painted. Each run prints when the view's process and its WebKit
 // processes started, when the window first changed, each colour state it went through (its most common
 // colour and that colour's share), and when the page had painted (its resize handle shows). The last
-// line gives the medians.
+// lines give the medians, and the processor time the view's processes took until the page had painted.
 //   bench_EditorOpening [RUNS (5)] [--frames DIR]   (DIR: each distinct frame as a PPM file)
 // Run it on an idle machine; GTK_THEME=Adwaita:dark shows the dark scheme.
 #include <unistd.h>
@@ -57,6 +57,25 @@ double StartOf(pid_t pid)
     return std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// A process's processor time so far (user and system), in milliseconds.
+double CpuOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 0; i < 11 && fields >> field; ++i) {
+    } // state .. cmajflt; utime and stime follow
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 std::string NameOf(pid_t pid)
 {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
@@ -85,6 +104,7 @@ struct Run {
     double firstChange = -1;
     double painted = -1;
     std::map<std::string, double> started; // process name -> ms after instantiate began
+    std::map<std::string, double> cpu;     // process name -> processor time until the page had painted
     std::vector<State> states;
 };
 
@@ -126,8 +146,9 @@ Run OpenOnce(int index, const std::string& framesDir)
         while (!done) {
             for (const pid_t pid : ProcessesTagged(kTagVariable, std::to_string(getpid()))) {
                 const std::string name = NameOf(pid);
-                if (started.count(name) == 0)
-                    started[name] = StartOf(pid) - bootStart;
+                const double at = StartOf(pid);
+                if (!name.empty() && at >= 0 && started.count(name) == 0) // not one that just ended
+                    started[name] = at - bootStart;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -163,6 +184,11 @@ Run OpenOnce(int index, const std::string& framesDir)
             break;
         }
     }
+    // Processor time is what an idle machine's wall time would be made of: a loaded machine stretches
+    // the opening, but hardly the work.
+    for (const pid_t pid : ProcessesTagged(kTagVariable, std::to_string(getpid())))
+        if (const std::string name = NameOf(pid); !name.empty())
+            run.cpu[name] += CpuOf(pid);
     done = true;
     watcher.join();
     run.started = started;
@@ -197,6 +223,7 @@ int main(int argc, char** argv)
         setenv(kTagVariable, std::to_string(getpid()).c_str(), 1);
         std::vector<double> painted, firstChange, instantiate;
         std::map<std::string, std::vector<double>> started;
+        std::map<std::string, std::vector<double>> cpu;
         for (int i = 0; i < runs; ++i) {
             const Run run = OpenOnce(i, framesDir);
             std::printf(
@@ -204,6 +231,8 @@ int main(int argc, char** argv)
                 run.bootStart, run.instantiate, run.firstChange, run.painted);
             for (const auto& [name, at] : run.started)
                 std::printf("  started %-16s %5.0f ms\n", name.c_str(), at);
+            for (const auto& [name, ms] : run.cpu)
+                std::printf("  cpu     %-16s %5.0f ms\n", name.c_str(), ms);
             for (const State& s : run.states)
                 std::printf("  %5.0f ms  %06x %3.0f %%%s\n", s.at, s.common, s.share * 100, s.page ? "  page" : "");
             painted.push_back(run.painted);
@@ -211,6 +240,12 @@ int main(int argc, char** argv)
             instantiate.push_back(run.instantiate);
             for (const auto& [name, at] : run.started)
                 started[name].push_back(at);
+            double total = 0;
+            for (const auto& [name, ms] : run.cpu) {
+                cpu[name].push_back(ms);
+                total += ms;
+            }
+            cpu["all"].push_back(total);
             // The view's processes end with cleanup; the next run starts from an idle machine.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
@@ -218,6 +253,9 @@ int main(int argc, char** argv)
                     Median(instantiate), Median(firstChange), Median(painted));
         for (const auto& [name, values] : started)
             std::printf(", %s %.0f ms", name.c_str(), Median(values));
+        std::printf("\nmedian processor time until painted:");
+        for (const auto& [name, values] : cpu)
+            std::printf(" %s %.0f ms", name.c_str(), Median(values));
         std::printf("\n");
         return 0;
     } catch (const std::exception& e) {
