@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "editor/PageScheme.h"
 
@@ -53,9 +54,11 @@ void PaintPageBackground(GtkWidget* window, WebKitWebView* view)
 
 void EmbeddedView::StartGtkWithoutGl()
 {
-    glSetHere = g_getenv("GDK_GL") == nullptr;
-    if (glSetHere)
-        g_setenv("GDK_GL", "disable", TRUE);
+    for (const auto& [name, value] : {std::pair{"GDK_GL", "disable"}, std::pair{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}})
+        if (g_getenv(name) == nullptr) {
+            g_setenv(name, value, TRUE);
+            setHere.push_back(name);
+        }
 }
 
 EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&)> report_)
@@ -229,8 +232,8 @@ gboolean EmbeddedView::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* deci
     webkit_policy_decision_ignore(decision);
     if (webkit_navigation_action_is_user_gesture(action)) {
         GAppLaunchContext* launch = g_app_launch_context_new();
-        if (glSetHere)
-            g_app_launch_context_unsetenv(launch, "GDK_GL");
+        for (const char* name : setHere)
+            g_app_launch_context_unsetenv(launch, name);
         g_app_info_launch_default_for_uri(uri.c_str(), launch, nullptr);
         g_object_unref(launch);
     }

@@ -10,13 +10,15 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace brelvo::view {
 
 class EmbeddedView {
 public:
-    // Before GTK starts: the view paints without GL (its compositing is off), so GTK need not probe
-    // GLX, which loads the GL driver and is a good part of GTK's start. A user's own GDK_GL stays.
+    // Before GTK starts: the view paints without GL (its compositing is off), so neither GTK nor WebKit
+    // need probe the GL driver (GLX as GTK starts, buffer sharing with the GPU as the view is made),
+    // which is a good part of their start. A user's own settings of these stay.
     static void StartGtkWithoutGl();
 
     // `report` gets one line for the UI: "ready" once the page has loaded, "error <reason>" on failure.
@@ -54,7 +56,7 @@ private:
     std::string origin;
     Window focusBefore = None; // where the keyboard was before a click took it
     bool failed = false;
-    static inline bool glSetHere = false; // GDK_GL is the view's, not for the browser it opens
+    static inline std::vector<const char*> setHere; // the view's variables, not for the browser it opens
 };
 
 } // namespace brelvo::view
