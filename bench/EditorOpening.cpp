@@ -41,39 +41,39 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// A process's start, in milliseconds of CLOCK_BOOTTIME (10 ms steps).
-double StartOf(pid_t pid)
+// The fields of /proc/PID/stat after the process's name (its state first); empty once it has ended.
+std::vector<std::string> StatOf(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    for (int i = 0; i < 20 && fields >> field; ++i) {
-    } // state .. starttime is the 20th after the name
-    return std::stod(field) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::vector<std::string> fields;
+    if (close == std::string::npos || close + 2 > line.size())
+        return fields;
+    std::istringstream in(line.substr(close + 2));
+    for (std::string field; in >> field;)
+        fields.push_back(field);
+    return fields;
+}
+
+double TicksMs(const std::string& ticks)
+{
+    return std::stod(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A process's start, in milliseconds of CLOCK_BOOTTIME (10 ms steps); -1 once it has ended.
+double StartOf(pid_t pid)
+{
+    const auto fields = StatOf(pid);
+    return fields.size() > 19 ? TicksMs(fields[19]) : -1;
 }
 
 // A process's processor time so far (user and system), in milliseconds.
 double CpuOf(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    for (int i = 0; i < 11 && fields >> field; ++i) {
-    } // state .. cmajflt; utime and stime follow
-    double user = 0;
-    double system = 0;
-    fields >> user >> system;
-    return (user + system) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const auto fields = StatOf(pid);
+    return fields.size() > 12 ? TicksMs(fields[11]) + TicksMs(fields[12]) : 0;
 }
 
 std::string NameOf(pid_t pid)
