@@ -204,7 +204,11 @@ void HostWindow::Type(const std::string& text)
 {
     for (const char c : text) {
         const char name[2] = {c, 0};
-        const KeySym key = c == '\n' ? XK_Return : c == '.' ? XK_period : c == '-' ? XK_minus : XStringToKeysym(name);
+        const KeySym key = c == '\n'   ? XK_Return
+                           : c == '\x1b' ? XK_Escape
+                           : c == '.'    ? XK_period
+                           : c == '-'    ? XK_minus
+                                         : XStringToKeysym(name);
         const KeyCode code = XKeysymToKeycode(display, key);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XSync(display, False);
