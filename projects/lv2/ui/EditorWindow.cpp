@@ -52,12 +52,7 @@ EditorWindow::EditorWindow(XID parent_, int width, int height) : parent(parent_)
     attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
     window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-    // The size the host should give it (hosts read the hints of the window they embed).
-    XSizeHints hints{};
-    hints.flags = PSize | PBaseSize;
-    hints.width = hints.base_width = width;
-    hints.height = hints.base_height = height;
-    XSetWMNormalHints(display, window, &hints);
+    Hint(width, height); // hosts read the hints of the window they embed
     XSelectInput(display, parent, StructureNotifyMask); // the host's window's size
     XMapWindow(display, window);
 }
@@ -72,7 +67,7 @@ EditorWindow::~EditorWindow()
     XCloseDisplay(display);
 }
 
-void EditorWindow::Resize(int width, int height)
+void EditorWindow::Hint(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -82,6 +77,14 @@ void EditorWindow::Resize(int width, int height)
     hints.width = hints.base_width = width;
     hints.height = hints.base_height = height;
     XSetWMNormalHints(display, window, &hints);
+}
+
+void EditorWindow::Resize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    Hint(width, height);
+    ErrorTrap trap(display);
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The UI's window inside the host's plug-in window (ui:parent): the editor view's process places its
-// window in it. It follows the size of the host's window, and while no view covers it, it shows a line
-// of text saying why, and may offer the browser instead (a click, or Enter or space).
+// window in it. It follows the size of the host's window, whatever was asked for, so the page always
+// fills what the host really gives; while no view covers it, it shows a line of text saying why, and
+// may offer the browser instead (a click, or Enter or space).
 // It has its own connection to the X server; every operation runs on the host's UI thread.
 
 #include <string>
@@ -21,6 +22,9 @@ public:
     EditorWindow& operator=(const EditorWindow&) = delete;
 
     XID Id() const { return window; }
+    // The size the host should give: told through the window's size hints, which hosts read.
+    void Hint(int width, int height);
+    // Takes that size itself, for a host that sizes its window after the UI's.
     void Resize(int width, int height);
     // The text shown while no view covers the window; with `offersBrowser` a click or key asks for it.
     void Say(std::vector<std::string> lines, bool offersBrowser);

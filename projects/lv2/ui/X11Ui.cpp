@@ -61,11 +61,16 @@ void X11Ui::Fail(const std::string& why)
                true);
 }
 
+// A host with ui:resize sizes its window as it sees fit (all of it, part of it, or not at all), and
+// the UI's window follows the host's: the page fills what was given. Only a host without it learns the
+// size from the UI's own window.
 void X11Ui::Resize(int width, int height)
 {
-    window.Resize(width, height);
+    window.Hint(width, height);
     if (resize != nullptr && resize->ui_resize != nullptr)
         resize->ui_resize(resize->handle, width, height);
+    else
+        window.Resize(width, height);
 }
 
 } // namespace brelvo::lv2
