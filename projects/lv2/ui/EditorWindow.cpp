@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace brelvo::lv2 {
@@ -109,10 +110,13 @@ bool EditorWindow::Poll()
             if (e.xexpose.window == window && e.xexpose.count == 0)
                 Draw();
             break;
-        case ConfigureNotify:
-            if (e.xconfigure.window == parent)
-                XResizeWindow(display, window, static_cast<unsigned>(e.xconfigure.width),
-                              static_cast<unsigned>(e.xconfigure.height));
+        case ConfigureNotify: // the host's window, one around it, or ours (a host may size it too)
+            FollowHost();
+            break;
+        case ReparentNotify:
+        case MapNotify:
+            if (e.xany.window != window)
+                FollowHost();
             break;
         case ButtonPress: browserAsked |= offersBrowser && e.xbutton.window == window; break;
         case KeyPress: {
@@ -124,6 +128,44 @@ bool EditorWindow::Poll()
         }
     }
     return browserAsked;
+}
+
+// The part of the host's window that shows: its own size, cut by each shown window around it (a host may
+// grow the plug-in's window inside a window that stays). Every one of them is watched, so any change of
+// size or nesting comes back here. Windows not shown yet do not count: hosts size them before showing.
+void EditorWindow::FollowHost()
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, parent, &attributes) == 0)
+        return;
+    int width = attributes.width;
+    int height = attributes.height;
+    int x = 0; // the host's window's corner, in the coordinates of the window around it
+    int y = 0;
+    for (Window inner = parent;;) {
+        x += attributes.x + attributes.border_width;
+        y += attributes.y + attributes.border_width;
+        Window root = 0;
+        Window outer = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, inner, &root, &outer, &children, &count) == 0)
+            break;
+        if (children != nullptr)
+            XFree(children);
+        if (outer == 0 || outer == root || XGetWindowAttributes(display, outer, &attributes) == 0)
+            break;
+        XSelectInput(display, outer, StructureNotifyMask);
+        if (attributes.map_state == IsViewable) {
+            width = std::min(width, attributes.width - x);
+            height = std::min(height, attributes.height - y);
+        }
+        inner = outer;
+    }
+    XWindowAttributes own{};
+    if (width > 0 && height > 0 && XGetWindowAttributes(display, window, &own) != 0 &&
+        (own.width != width || own.height != height))
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void EditorWindow::Draw()

@@ -33,6 +33,7 @@ public:
     bool Poll();
 
 private:
+    void FollowHost();
     void Draw();
 
     _XDisplay* display = nullptr;
