@@ -273,6 +273,29 @@ TEST_F(EmbeddedUiTest, ThePageFillsWhatTheHostGivesOfTheSizeItAskedFor)
     }
 }
 
+// A host that sizes its plug-in window as asked, inside a window of its own that keeps its size: the
+// page fills the part that shows, so its handle stays in reach.
+TEST_F(EmbeddedUiTest, ThePageFillsThePartOfTheHostsWindowThatShows)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow frame(kEditorWidth, kEditorHeight);
+    HostWindow window(kEditorWidth, kEditorHeight, frame.Id());
+    UiHarness ui(kStereoUri, Embedding(window));
+    const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(frame, kEditorWidth, kEditorHeight); }, 30));
+
+    window.Resize(600, 500);
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(600, 500); }));
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(frame, 600, 500); }));
+
+    window.Resize(1000, 750);
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(kEditorWidth, kEditorHeight); }))
+        << "the UI's window is " << window.SizeOf(widget).first << " x " << window.SizeOf(widget).second;
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(frame, kEditorWidth, kEditorHeight); }))
+        << "the handle is out of reach";
+}
+
 // While no view covers it, the UI's window has text on it and a click opens the browser.
 bool ShowsText(HostWindow& window)
 {

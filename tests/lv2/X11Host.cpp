@@ -74,12 +74,12 @@ VirtualDisplay::~VirtualDisplay()
     waitpid(pid, nullptr, 0);
 }
 
-HostWindow::HostWindow(int width, int height)
+HostWindow::HostWindow(int width, int height, unsigned long outer)
 {
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
         throw std::runtime_error("cannot open the X display");
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+    window = XCreateSimpleWindow(display, outer != 0 ? outer : DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, 0, 0x000000);
     XMapWindow(display, window);
     XSync(display, False);

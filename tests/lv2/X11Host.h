@@ -33,7 +33,8 @@ private:
 // The host's plug-in window: a plain window on a connection of its own. Use it from one thread.
 class HostWindow {
 public:
-    HostWindow(int width, int height);
+    // A window of its own on the screen, or inside window `outer` (0: the root) at its top left corner.
+    HostWindow(int width, int height, unsigned long outer = 0);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
