@@ -200,9 +200,10 @@ TEST_F(EmbeddedUiTest, AFieldBeingTypedIntoKeepsTheKeyboardUntilEnterAndLeavingA
     UiHarness ui(kStereoUri, Embedding(window));
     ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
     // A click selects the field's number: the selection's blue shows when the click has reached the page,
-    // which may come after keys typed at once.
-    const auto selected = [&] {
-        const auto pixels = window.Capture(kFieldX - 30, kFieldY - 12, 60, 24);
+    // which may come after keys typed at once. Each part uses a field of its own: a field that had the
+    // focus shows its old selection again as soon as the page gets the keyboard back.
+    const auto selected = [&](int x, int y) {
+        const auto pixels = window.Capture(x - 30, y - 12, 60, 24);
         return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t rgb) {
                    const int r = static_cast<int>(rgb >> 16), g = static_cast<int>((rgb >> 8) & 0xff),
                              b = static_cast<int>(rgb & 0xff);
@@ -210,22 +211,26 @@ TEST_F(EmbeddedUiTest, AFieldBeingTypedIntoKeepsTheKeyboardUntilEnterAndLeavingA
                }) > 20;
     };
     constexpr int kOutsideX = kEditorWidth + 100, kOutsideY = kEditorHeight + 100;
+    constexpr int kOutputFieldX = 726; // output gain's number field, on input gain's row
 
-    window.Click(kFieldX, kFieldY);
-    ASSERT_TRUE(WaitUntil([&] { return window.HasFocusInside() && selected(); }));
+    const auto pageHasKeyboard = [&] { return window.HasFocusInside() && !window.HasFocus(); };
+
+    window.TakeFocus();
+    window.Click(kOutputFieldX, kFieldY);
+    ASSERT_TRUE(WaitUntil([&] { return pageHasKeyboard() && selected(kOutputFieldX, kFieldY); }));
     window.MovePointer(kOutsideX, kOutsideY);
-    EXPECT_TRUE(WaitUntil([&] { return !window.HasFocusInside(); })) << "clicked only: the keyboard stays away";
+    EXPECT_TRUE(WaitUntil([&] { return window.HasFocus(); })) << "clicked only: the keyboard goes back at once";
 
     window.Click(kFieldX, kFieldY);
-    ASSERT_TRUE(WaitUntil([&] { return window.HasFocusInside() && selected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return pageHasKeyboard() && selected(kFieldX, kFieldY); }));
     window.Type("1");
-    ASSERT_TRUE(WaitUntil([&] { return !selected(); })) << "the '1' did not replace the number";
+    ASSERT_TRUE(WaitUntil([&] { return !selected(kFieldX, kFieldY); })) << "the '1' did not replace the number";
     window.MovePointer(kOutsideX, kOutsideY);
     // The keys still reach the field, and only Enter applies what they make.
     window.Type("2\n");
     ASSERT_TRUE(WaitUntil([&] { return !ui.WritesTo(kInputGain).empty(); })) << "Enter applied nothing";
     EXPECT_EQ(ui.WritesTo(kInputGain), std::vector<float>{12.0f}) << "leaving applied the half-typed '1'";
-    EXPECT_TRUE(WaitUntil([&] { return !window.HasFocusInside(); })) << "the keyboard did not go back after Enter";
+    EXPECT_TRUE(WaitUntil([&] { return window.HasFocus(); })) << "the keyboard did not go back after Enter";
 }
 
 // The resize handle asks for the width where the pointer is and the height where it is, growing and

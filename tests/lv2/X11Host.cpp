@@ -143,6 +143,20 @@ bool HostWindow::HasFocusInside()
     return focus == window;
 }
 
+void HostWindow::TakeFocus()
+{
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
+bool HostWindow::HasFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == window;
+}
+
 std::vector<unsigned long> HostWindow::Children()
 {
     Window root = 0;

@@ -49,6 +49,9 @@ public:
     int CountColour(int x, int y, int width, int height, std::uint32_t rgb);
     // Whether the keyboard goes to a window inside it.
     bool HasFocusInside();
+    // Gives it the keyboard, as a window manager gives it to the host's window, and whether it has it.
+    void TakeFocus();
+    bool HasFocus();
     // The windows inside it.
     std::vector<unsigned long> Children();
     // The size of window `id` (0 x 0 when it is gone).
