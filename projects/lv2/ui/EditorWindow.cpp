@@ -42,7 +42,8 @@ private:
 
 } // namespace
 
-EditorWindow::EditorWindow(XID parent_, int width, int height) : parent(parent_)
+EditorWindow::EditorWindow(XID parent_, int width, int height, bool hostSizes_)
+    : parent(parent_), hostSizes(hostSizes_)
 {
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -110,8 +111,11 @@ bool EditorWindow::Poll()
             if (e.xexpose.window == window && e.xexpose.count == 0)
                 Draw();
             break;
-        case ConfigureNotify: // the host's window, one around it, or ours (a host may size it too)
-            FollowHost();
+        // The host's window or one around it; or ours, which a host with ui:resize may size too (a host
+        // without it learns the size asked for from ours).
+        case ConfigureNotify:
+            if (e.xconfigure.window != window || hostSizes)
+                FollowHost();
             break;
         case ReparentNotify:
         case MapNotify:

@@ -16,7 +16,8 @@ namespace brelvo::lv2 {
 class EditorWindow {
 public:
     // A window of `width` x `height` inside `parent`; throws std::runtime_error without an X display.
-    EditorWindow(XID parent, int width, int height);
+    // `hostSizes`: the host sizes the window as it sees fit (ui:resize), also when it sizes the UI's own.
+    EditorWindow(XID parent, int width, int height, bool hostSizes);
     ~EditorWindow();
     EditorWindow(const EditorWindow&) = delete;
     EditorWindow& operator=(const EditorWindow&) = delete;
@@ -38,6 +39,7 @@ private:
 
     _XDisplay* display = nullptr;
     const XID parent;
+    const bool hostSizes;
     XID window = 0;
     std::vector<std::string> lines;
     bool offersBrowser = false;

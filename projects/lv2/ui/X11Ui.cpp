@@ -6,7 +6,8 @@ namespace brelvo::lv2 {
 
 X11Ui::X11Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller, XID parent,
              const LV2UI_Resize* resize_, const LV2UI_Touch* touch, std::string view_)
-    : editor(channels, write, controller, touch), window(parent, kEditorWidth, kEditorHeight), resize(resize_),
+    : editor(channels, write, controller, touch), window(parent, kEditorWidth, kEditorHeight, resize_ != nullptr && resize_->ui_resize != nullptr),
+      resize(resize_),
       program(std::move(view_))
 {
     // The page's first size is its design size; its resize handle asks for others.
