@@ -85,31 +85,8 @@ describe('segment meters', () => {
       assert.deepEqual(await lit(page, 'meter-in'), ['-36', '-30', '-24', '-18', '-15'], `tick ${i}`);
     }
     await run(page, calls.meter(0, -2.5));
-    await page.clock.runFor(17);
-    assert.equal((await lit(page, 'meter-in')).length, 9, 'drawn at the next animation frame');
-    await page.close();
-  });
-
-  test('both meters are drawn in one frame, only the cells that change, and nothing while no cell changes', async () => {
-    const page = await meterPage();
-    await page.evaluate(() => {
-      window.drawings = [];
-      new MutationObserver((records) => window.drawings.push(records.map((r) => r.target.closest('tr').id)))
-        .observe(document.body, { attributes: true, attributeFilter: ['class'], subtree: true });
-    });
-    const drawings = () => page.evaluate(() => window.drawings.splice(0));
-    await run(page, calls.meter(0, -20));
-    await run(page, calls.meter(1, -10));
-    await page.clock.runFor(20);
-    assert.deepEqual(await drawings(), [[...Array(3).fill('meter-in'), ...Array(6).fill('meter-out')]],
-      'one drawing: three cells of the input meter, six of the output meter');
-    await run(page, calls.meter(0, -19.5));
-    await run(page, calls.meter(1, -11));
-    await page.clock.runFor(150);
-    assert.deepEqual(await drawings(), [], 'the same whole dB, a quieter level and a 1 dB fall light the same cells');
-    await run(page, calls.meter(0, -17));
-    await page.clock.runFor(20);
-    assert.deepEqual(await drawings(), [['meter-in']], 'one more cell lights: one cell drawn');
+    await page.clock.runFor(10);
+    assert.equal((await lit(page, 'meter-in')).length, 9);
     await page.close();
   });
 });

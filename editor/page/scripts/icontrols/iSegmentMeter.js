@@ -1,7 +1,8 @@
 // A row of cells lit up to a level in dB. It jumps up to every louder level at once and falls
-// back by 1 dB every 100 ms. A meter is redrawn only when the cells it lights change, and all meters
-// are drawn together, once per animation frame: the levels arrive every 50 ms for both meters at once
-// and the fall steps every 100 ms, so one paint covers both, and a window that is not shown paints none.
+// back by 1 dB every 100 ms. A meter touches its cells only when the cells it lights change, and
+// only those cells; the web view paints what changed once per frame, so the two meters' levels,
+// which arrive together every 50 ms, and the fall steps of both, on one timer, share a paint. No
+// timer or frame callback of their own: each would keep the page waking.
 class iSegmentMeter extends iControl {
   constructor(id, minVal, maxVal, messageId, nrSegments) {
     super(id);
@@ -40,7 +41,7 @@ class iSegmentMeter extends iControl {
   }
 
   redrawIfChanged() {
-    if (this.litMask() !== this._lit) MeterClock.redraw(this);
+    if (this.litMask() !== this._lit) this.updateMeter();
   }
 
   updateMeter() {
@@ -60,28 +61,14 @@ class iSegmentMeter extends iControl {
   }
 }
 
-// The meters' one fall timer and one drawing per animation frame. Both run for the life of the page.
+// The meters' one fall timer, for the life of the page.
 const MeterClock = {
   meters: [],
-  due: new Set(),
-  frame: null,
 
   add(meter) {
     if (this.meters.length === 0) {
       setInterval(() => this.meters.forEach((m) => m.decayValue()), 100);
     }
     this.meters.push(meter);
-  },
-
-  redraw(meter) {
-    this.due.add(meter);
-    if (this.frame === null) {
-      this.frame = requestAnimationFrame(() => {
-        this.frame = null;
-        const due = [...this.due];
-        this.due.clear();
-        due.forEach((m) => m.updateMeter());
-      });
-    }
   },
 };
