@@ -91,11 +91,13 @@ void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
     }
 }
 
-// The host's rate arrives here, after the defaults, as a VST3 host sets it up before processing.
-// From here on re-designs wait for the audio thread (a restore included).
+// The host's rate arrives here, after the defaults, as a VST3 host sets it up before processing; the
+// plug-in and the bypass start clean. From here on re-designs wait for the audio thread (a restore
+// included).
 void Lv2Instance::Activate()
 {
     profile.SetSampleRateAndBlockSize(sampleRate, maxBlock);
+    bypass.Restart();
     profile.SetProcessing(true);
 }
 

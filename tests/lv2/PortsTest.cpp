@@ -300,5 +300,45 @@ TEST(BypassPort, PassesTheDelayedInputAndSwitchesWithoutAClick)
     }
 }
 
+// An instance the host loads bypassed (lv2:enabled 0 before its first cycle) gives the input delayed by
+// the latency from its first frame, silence before it: no processed sound fading out first.
+TEST(BypassPort, LoadedBypassedPassesTheDelayedInputFromTheFirstFrame)
+{
+    constexpr double kRate = 48000;
+    constexpr std::uint32_t kBlock = 256;
+    constexpr std::size_t kFrames = 8 * kBlock;
+    const struct {
+        const char* why;
+        const char* uri;
+        Settings settings;
+        float latency;
+    } cases[] = {
+        {"defaults, 4x oversampling", kStereoUri, {}, 5},
+        {"no oversampling", kStereoUri, {{kOversampling, 0}}, 0},
+        {"mono", kMonoUri, {{kOversampling, 1}}, 5},
+    };
+    LilvHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        HostedInstance inst(host, c.uri, kRate, 1024);
+        Set(inst, c.settings);
+        inst.SetPort(lv2::EnabledPort(inst.Channels()), 0);
+        Runner run(inst, kFrames);
+        for (int ch = 0; ch < inst.Channels(); ++ch)
+            run.in[ch] = Sine(kFrames, 0.5, 1000.0 * (ch + 1), kRate);
+        for (std::size_t offset = 0; offset < kFrames; offset += kBlock)
+            run.Block(offset, kBlock);
+        ASSERT_EQ(inst.Latency(), c.latency);
+        const auto delay = static_cast<std::size_t>(c.latency);
+        for (int ch = 0; ch < inst.Channels(); ++ch) {
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < kFrames; ++i)
+                mismatches += run.out[ch][i] != (i < delay ? 0.0f : run.in[ch][i - delay]);
+            EXPECT_EQ(mismatches, 0u) << "channel " << ch << ": the input exactly, " << delay
+                                      << " frames later, from the first frame";
+        }
+    }
+}
+
 } // namespace
 } // namespace brelvo::lv2test
