@@ -59,7 +59,8 @@ Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& 
         ptrs[c] = buffers[c].data();
     }
     profile.SetChannelConnections(channels, channels);
-    profile.Initialise();
+    // The host's rate is known here already: "Auto" is chosen for it, not for the start-up rate.
+    profile.InitialiseAtRate(sampleRate);
     // The ports start at the defaults the initialisation just applied.
     for (int i = 0; i < kNumControlPorts; ++i) {
         lastControls[i] = static_cast<float>(plugin->GetParam(i).Value());
@@ -91,7 +92,7 @@ void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
     }
 }
 
-// The host's rate arrives here, after the defaults, as a VST3 host sets it up before processing; the
+// The reset for the host's rate and block length, as a VST3 host sets it up before processing; the
 // plug-in and the bypass start clean. From here on re-designs wait for the audio thread (a restore
 // included).
 void Lv2Instance::Activate()

@@ -18,8 +18,8 @@ namespace brelvo::lv2 {
 
 class Lv2Instance {
 public:
-    // Host thread (instantiate): creates the plug-in, passes the defaults through the change handler
-    // and sizes every buffer for `features.maxBlockLength` frames. Throws on failure.
+    // Host thread (instantiate): creates the plug-in, passes the defaults through the change handler at
+    // the host's rate and sizes every buffer for `features.maxBlockLength` frames. Throws on failure.
     Lv2Instance(int channels, double sampleRate, const HostFeatures& features);
 
     Lv2Instance(const Lv2Instance&) = delete;

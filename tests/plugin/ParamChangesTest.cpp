@@ -251,6 +251,25 @@ TEST(OversamplingChoice, Vst3InstanceKeepsTheStartFactorUntilTheChoiceIsAppliedA
     EXPECT_EQ(aax.plugin.InputStage(0).GetSampleRate(), 96000);
 }
 
+// A host that knows its rate before it passes the defaults (an LV2 host, the render command) has
+// "Auto" chosen for that rate; a later rate change keeps the factor.
+TEST(OversamplingChoice, InitialisedAtTheHostsRateAutoIsChosenForIt)
+{
+    for (const auto& [rate, factor] : {std::pair{44100.0, 4}, {96000.0, 2}, {192000.0, 1}}) {
+        BrelvoZilk plugin({});
+        HostProfile host(plugin, HostFormat::Vst3);
+        host.InitialiseAtRate(rate);
+        host.SetChannelConnections(2, 2);
+        host.SetSampleRateAndBlockSize(rate, 512);
+        EXPECT_EQ(plugin.OversamplingFactor(), factor) << rate;
+        EXPECT_EQ(plugin.GetLatency(), factor == 1 ? 0 : 5) << rate;
+        EXPECT_EQ(plugin.InputStage(0).GetSampleRate(), factor * static_cast<int>(rate)) << rate;
+
+        host.SetSampleRateAndBlockSize(48000, 512);
+        EXPECT_EQ(plugin.OversamplingFactor(), factor) << rate << ", then 48000 Hz: the factor stays";
+    }
+}
+
 TEST(OversamplingChoice, TakesTheInstanceLock)
 {
     PluginRig rig;
