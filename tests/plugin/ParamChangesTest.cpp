@@ -157,6 +157,33 @@ TEST_F(IoLink, RunsOneWayOnly)
     EXPECT_TRUE(host.changes.empty());
 }
 
+// A host whose controls are the truth (LV2) has the links follow the editor alone: the host's changes,
+// the defaults and a restore set what they set and nothing else; the editor's changes link and tell
+// the host, as ever.
+TEST_F(IoLink, FollowingTheEditorAloneOnlyTheEditorsChangesLink)
+{
+    rig.plugin.SetLinksFollow(BrelvoZilk::LinksFollow::EditorAlone);
+    for (const int source : {kSourceInit, kSourceHost, kSourceRestore}) {
+        for (const int index : {kInputGain, kPreEmphasisGain}) {
+            rig.plugin.GetParam(index).Set(6);
+            rig.plugin.ApplyParamChange(index, source, -1);
+        }
+        rig.plugin.ApplyParamChange(kLinkIoGain, source, -1); // the switch, applied again
+        EXPECT_EQ(Gain(kOutputGain), 0.0) << "source " << source;
+        EXPECT_EQ(Gain(kDeEmphasisGain), 0.0) << "source " << source;
+        EXPECT_EQ(rig.plugin.InputStage(0).GetGain(), DbToFactor(6)) << "the change itself applies";
+    }
+    EXPECT_TRUE(host.changes.empty());
+
+    FromEditor(kInputGain, 3);
+    FromEditor(kPreEmphasisGain, 9);
+    EXPECT_NEAR(Gain(kOutputGain), -3, 1e-9);
+    EXPECT_NEAR(Gain(kDeEmphasisGain), -9, 1e-9);
+    ASSERT_EQ(host.changes.size(), 2u);
+    EXPECT_EQ(host.changes[0].first, kOutputGain);
+    EXPECT_EQ(host.changes[1].first, kDeEmphasisGain);
+}
+
 TEST(OversamplingChoice, AutoFollowsTheRateAtTheMomentOfTheChange)
 {
     struct Row {
