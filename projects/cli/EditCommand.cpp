@@ -49,7 +49,8 @@ CLI::App* AddEditCommand(CLI::App& app, EditOptions& options)
     // The files are checked when the command runs: one that cannot be read fails (1), as in render.
     edit->add_option("--input", options.input, "Audio file to play in a loop (default: a built-in test signal)");
     edit->add_option("--state", options.state, "State file to restore first (chunk, VST3 state or VST2 chunk)");
-    edit->add_option("--save-state", options.saveState, "Save the state here when the editor closes and on exit (a new file or a state file)");
+    edit->add_option("--save-state", options.saveState,
+                     "Save the state here when the editor closes and on exit (a new file or a state file)");
     edit->add_option("--port", options.port, "Port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535));
     edit->add_flag("--open", options.open, "Open the editor in the system's browser");
     return edit;

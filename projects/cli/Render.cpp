@@ -73,7 +73,8 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
         throw CommandLineError(Cat("OUT ", FileName(options.output), " is the input file ", FileName(options.input),
                                    ": the render would replace it; write to another file"));
     if (!options.saveState.empty())
-        CheckStateFileTarget(options.saveState, *plugin, {{"the input", options.input}, {"the output", options.output}});
+        CheckStateFileTarget(options.saveState, *plugin,
+                             {{"the input", options.input}, {"the output", options.output}});
 
     SoundFileReader reader(options.input);
     const SF_INFO& in = reader.Info();

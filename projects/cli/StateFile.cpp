@@ -163,8 +163,8 @@ void CheckStateFileTarget(const std::string& path, const PluginBase& plugin, std
     constexpr const char* kOnlyStates = "a state is saved only to a new file or over a state file";
     for (const CommandFile& file : own)
         if (!file.path.empty() && file.path != "-" && SameFile(path, file.path))
-            throw CommandLineError(
-                Cat("--save-state ", FileName(path), " names ", file.role, " ", FileName(file.path), ": ", kOnlyStates));
+            throw CommandLineError(Cat("--save-state ", FileName(path), " names ", file.role, " ", FileName(file.path),
+                                       ": ", kOnlyStates));
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return; // new, or a folder, which CheckStateFilePath names

@@ -196,8 +196,7 @@ TEST_F(RenderState, SaveStateReplacesNothingButAState)
          "--save-state: '" + Path("notes.txt") +
              "' is not a valid state: it is a text file; a state chunk starts with the 4-byte length of its JSON "
              "text; a state is saved only to a new file or over a state file\n"},
-        {Path("new.wav"), Path("pipe"),
-         "--save-state '" + Path("pipe") + "' is not a regular file" + kOnly},
+        {Path("new.wav"), Path("pipe"), "--save-state '" + Path("pipe") + "' is not a regular file" + kOnly},
     };
     const auto snapshot = [&] {
         std::vector<std::pair<std::string, std::string>> files;
@@ -217,7 +216,8 @@ TEST_F(RenderState, SaveStateReplacesNothingButAState)
 
     std::ofstream(Path("empty.state"));
     for (const std::string& state : {Path("old.state"), Path("empty.state"), Path("fresh.state")}) {
-        const CommandResult r = RunBrelvozilk("render " + input + " " + out + " --set 'Input Gain=3' --save-state " + state);
+        const CommandResult r =
+            RunBrelvozilk("render " + input + " " + out + " --set 'Input Gain=3' --save-state " + state);
         EXPECT_EQ(r.exitCode, 0) << state << ": " << r.err;
         EXPECT_NEAR(SavedValues(state).at(kInputGain), 3.0, 1e-9) << state;
     }
