@@ -359,5 +359,25 @@ TEST(UiDescriptor, BrowserAndEmbeddedUisWithTheirInterfacesAndFeatures)
     lilv_world_free(world);
 }
 
+// Some hosts call port_event and idle after cleanup, with the handle they nulled.
+TEST(UiDescriptor, EveryCallbackIgnoresANullHandle)
+{
+    for (const char* uri : {lv2::kUiUri, lv2::kX11UiUri}) {
+        SCOPED_TRACE(uri);
+        const LV2UI_Descriptor& ui = UiDescriptor(kStereoUri, uri);
+        const float value = 1.0f;
+        for (std::uint32_t port : {0u, static_cast<std::uint32_t>(InputLevelPort(2))})
+            ui.port_event(nullptr, port, sizeof value, 0, &value);
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui.extension_data(LV2_UI__idleInterface));
+        ASSERT_NE(idle, nullptr);
+        EXPECT_NE(idle->idle(nullptr), 0) << "no UI: the host may stop idling it";
+        if (const auto* show = static_cast<const LV2UI_Show_Interface*>(ui.extension_data(LV2_UI__showInterface))) {
+            EXPECT_NE(show->show(nullptr), 0);
+            EXPECT_EQ(show->hide(nullptr), 0);
+        }
+        ui.cleanup(nullptr);
+    }
+}
+
 } // namespace
 } // namespace brelvo::lv2test
