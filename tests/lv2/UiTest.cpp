@@ -264,8 +264,14 @@ TEST_F(UiTest, HideReturnsAtOnceWhileAPageWaitsForTheHostsIdle)
     const std::string url = ShowAndGetUrl(ui);
     FakePage waiting(url);
     ui.PauseIdle(true); // the host is busy: the page request waits for its next idle
+    // Connected and sent before the hide, so the request ends in one of the ways a user's can: turned
+    // away, or cut off as the server stops.
+    test::Connection connection(waiting.port);
+    ASSERT_TRUE(connection.connected);
+    ASSERT_TRUE(connection.Send("GET /?token=" + waiting.token + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(waiting.port) + "\r\nConnection: close\r\n\r\n"));
     std::atomic<int> status{-2};
-    std::thread request([&] { status = waiting.Get("/?token=" + waiting.token); });
+    std::thread request([&] { status = connection.Status(); });
     // A later request answered: the server has the waiting one, which came first.
     EXPECT_EQ(FakePage(url).Get("/nothing?token=" + waiting.token), 404);
     EXPECT_EQ(status.load(), -2) << "the page request is still waiting";
