@@ -259,5 +259,50 @@ TEST_F(EmbeddedUiTest, CleanupLeavesNoProcessListenerWindowDescriptorOrThread)
     std::printf("slowest cleanup: %.0f ms\n", slowest.count());
 }
 
+// A view that cannot run (WebKit missing or broken) ends before it reads its address. SIGPIPE is left
+// as a host leaves it, not ignored: no write to the ended view may raise it.
+TEST_F(EmbeddedUiTest, AViewThatEndsAtOnceNeverTakesTheHostDown)
+{
+    const fs::path bundle = fs::temp_directory_path() / ("brelvo-quick-view-" + std::to_string(getpid()));
+    fs::create_directories(bundle);
+    fs::create_symlink("/bin/true", bundle / lv2::kEditorViewName);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    struct sigaction before {};
+    sigaction(SIGPIPE, &standard, &before);
+    {
+        HostWindow window(kEditorWidth, kEditorHeight);
+        constexpr int kCycles = 300;
+        for (int cycle = 0; cycle < kCycles; ++cycle)
+            UiHarness ui(kStereoUri, Embedding(window, bundle.string() + "/"));
+        UiHarness ui(kStereoUri, Embedding(window, bundle.string() + "/"));
+        EXPECT_TRUE(WaitUntil([&] { return ShowsText(window); })) << "the window does not say what happened";
+    }
+    sigaction(SIGPIPE, &before, nullptr);
+    fs::remove_all(bundle);
+}
+
+// A view that hangs (here stopped) is ended with its web processes, so no grab of it outlives it, and
+// the window offers the browser.
+TEST_F(EmbeddedUiTest, AViewThatStopsAnsweringIsEndedAndTheWindowOffersTheBrowser)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    FakeBrowser browser;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+    const pid_t view = ViewProcess();
+    ASSERT_GT(view, 0);
+    kill(view, SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil([&] { return Started().empty(); })) << "the view and its web processes stay";
+    std::printf("a stopped view was ended after %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+    EXPECT_TRUE(WaitUntil([&] { return ShowsText(window); })) << "the window does not say what happened";
+    window.Click(kEditorWidth / 2, kEditorHeight / 2);
+    EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() == 1; })) << "no browser";
+}
+
 } // namespace
 } // namespace brelvo::lv2test
