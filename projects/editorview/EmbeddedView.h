@@ -43,6 +43,7 @@ private:
     const Window parent;
     std::function<void(const std::string&)> report;
     Display* display = nullptr;
+    const int scale; // device pixels per GDK unit
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     GdkWindow* parentWindow = nullptr;

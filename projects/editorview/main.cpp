@@ -80,6 +80,8 @@ int main(int argc, char** argv)
         Report("error no editor address");
         return 2;
     }
+    // The host's window is an X11 window, whatever the session: under Wayland the host runs on XWayland.
+    gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         Report("error cannot open the X display");
         return 3;

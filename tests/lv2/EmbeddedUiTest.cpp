@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,6 +45,44 @@ constexpr bool kHaveView = false;
 constexpr const char* kNoView = "this build has no editor view (sanitizer builds leave WebKit out)";
 // The UI's own text colour, shown while no view covers its window.
 constexpr std::uint32_t kTextColour = 0xe8e8e8;
+// Where the page's controls are at its design size.
+constexpr int kKnobX = 55, kKnobY = 223;    // input gain knob's centre
+constexpr int kFieldX = 130, kFieldY = 236; // input gain's number field
+constexpr int kKnobBox[4] = {20, 188, 72, 72};
+
+// Sets an environment variable for the view the UI starts, and puts it back. Before any thread starts.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name_, const std::string& value) : name(name_)
+    {
+        if (const char* old = std::getenv(name)) {
+            had = true;
+            previous = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (had)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    std::string previous;
+    bool had = false;
+};
+
+// Whether the page's resize handle shows in the bottom right corner of a `width` x `height` page.
+bool HandleShows(HostWindow& window, int width, int height)
+{
+    return window.CountColour(width - kHandleSize, height - kHandleSize, kHandleSize, kHandleSize, kHandleColour) >
+           kHandleSize * 8;
+}
 
 class EmbeddedUiTest : public ::testing::Test {
 protected:
@@ -79,13 +119,6 @@ protected:
         return resizes;
     }
 
-    // Whether the page's resize handle shows in the bottom right corner of a `width` x `height` page.
-    static bool HandleShows(HostWindow& window, int width, int height)
-    {
-        return window.CountColour(width - kHandleSize, height - kHandleSize, kHandleSize, kHandleSize, kHandleColour) >
-               kHandleSize * 8;
-    }
-
     static std::vector<pid_t> Started() { return ProcessesTagged(kTagVariable, std::to_string(getpid())); }
 
     // The view's process (its web processes are its children).
@@ -99,6 +132,13 @@ protected:
                 return pid;
         }
         return -1;
+    }
+
+    // The view's toplevel window, inside the UI's (0 while there is none).
+    static unsigned long ViewWindow(HostWindow& window, const UiHarness& ui)
+    {
+        const auto inside = window.ChildrenOf(reinterpret_cast<unsigned long>(ui.Widget()));
+        return inside.empty() ? 0 : inside.front();
     }
 
     static inline std::unique_ptr<VirtualDisplay> display;
@@ -133,11 +173,6 @@ TEST_F(EmbeddedUiTest, PageShowsInsideTheHostsWindowAtItsDesignSizeAndFollowsThe
     EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(1000, 700); }));
     EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, 1000, 700); })) << "the page fills the larger window";
 }
-
-// Where the page's controls are at its design size.
-constexpr int kKnobX = 55, kKnobY = 223;    // input gain knob's centre
-constexpr int kFieldX = 130, kFieldY = 236; // input gain's number field
-constexpr int kKnobBox[4] = {20, 188, 72, 72};
 
 TEST_F(EmbeddedUiTest, HandOnThePageReachesTheHostAndTheHostsValuesReachThePage)
 {
@@ -302,6 +337,75 @@ TEST_F(EmbeddedUiTest, AViewThatStopsAnsweringIsEndedAndTheWindowOffersTheBrowse
     EXPECT_TRUE(WaitUntil([&] { return ShowsText(window); })) << "the window does not say what happened";
     window.Click(kEditorWidth / 2, kEditorHeight / 2);
     EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() == 1; })) << "no browser";
+}
+
+// Whether the page follows the host: the input gain knob turns when the host's value changes, and the
+// page shows whole (not under a cover saying it is closed).
+bool PageFollowsTheHost(HostWindow& window, UiHarness& ui, double seconds = 5)
+{
+    static float value = 0.0f;
+    value = value == 6.0f ? -6.0f : 6.0f;
+    const auto knob = [&] { return window.Capture(kKnobBox[0], kKnobBox[1], kKnobBox[2], kKnobBox[3]); };
+    const auto before = knob();
+    ui.PortEvents({{kInputGain, value}});
+    return WaitUntil([&] { return knob() != before && HandleShows(window, kEditorWidth, kEditorHeight); }, seconds);
+}
+
+// Most desktops run a Wayland session, where the host runs on XWayland: the view must still take the
+// host's X11 window.
+TEST_F(EmbeddedUiTest, UnderAWaylandSessionThePageShowsInTheHostsWindow)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    std::unique_ptr<WaylandSession> wayland;
+    try {
+        wayland = std::make_unique<WaylandSession>();
+    } catch (const WaylandSession::NoCompositor& e) {
+        GTEST_SKIP() << "no Wayland session: " << e.what();
+    }
+    HostWindow window(kEditorWidth, kEditorHeight);
+    {
+        UiHarness ui(kStereoUri, Embedding(window));
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30))
+            << "no page in the host's window";
+        EXPECT_EQ(window.SizeOf(ViewWindow(window, ui)), std::pair(kEditorWidth, kEditorHeight));
+        EXPECT_TRUE(PageFollowsTheHost(window, ui) && PageFollowsTheHost(window, ui))
+            << "the page does not follow the host";
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Started().empty(); }));
+}
+
+// Whatever GDK's scale, the view's window is exactly the host's (an odd size at scale 2 one pixel more,
+// clipped), and the page fills it.
+TEST_F(EmbeddedUiTest, ThePageFillsTheHostsWindowAtEveryScale)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    const struct {
+        const char* variable;
+        const char* value;
+        int rounding; // device pixels a size may grow by
+    } scales[] = {{"GDK_SCALE", "2", 1}, {"GDK_DPI_SCALE", "1.5", 0}};
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(std::string(scale.variable) + "=" + scale.value);
+        ScopedVariable variable(scale.variable, scale.value);
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window));
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30))
+            << "no page in the host's window";
+        EXPECT_TRUE(WaitUntil([&] {
+            return window.SizeOf(ViewWindow(window, ui)) == std::pair(kEditorWidth, kEditorHeight);
+        })) << window.SizeOf(ViewWindow(window, ui)).first
+            << " x " << window.SizeOf(ViewWindow(window, ui)).second;
+        window.Resize(1001, 701);
+        const auto fits = [&] {
+            const auto [width, height] = window.SizeOf(ViewWindow(window, ui));
+            return width >= 1001 && width <= 1001 + scale.rounding && height >= 701 && height <= 701 + scale.rounding;
+        };
+        EXPECT_TRUE(WaitUntil(fits)) << window.SizeOf(ViewWindow(window, ui)).first << " x "
+                                     << window.SizeOf(ViewWindow(window, ui)).second;
+        EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, 1001, 701); })) << "the page does not fill the window";
+    }
 }
 
 } // namespace
