@@ -177,6 +177,16 @@ void EmbeddedView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
 void EmbeddedView::OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto& v = *static_cast<EmbeddedView*>(data);
+    // A new web process loads the page again, and the page opens the editor again. One that keeps
+    // failing is given up.
+    const gint64 now = g_get_monotonic_time();
+    while (!v.crashes.empty() && now - v.crashes.front() > kCrashWindow)
+        v.crashes.pop_front();
+    v.crashes.push_back(now);
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && static_cast<int>(v.crashes.size()) <= kMaxCrashes) {
+        webkit_web_view_reload(v.view);
+        return;
+    }
     v.report(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "error the page ran out of memory"
                                                                 : "error the page's web process crashed");
     v.failed = true;

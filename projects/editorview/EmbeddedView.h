@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -23,10 +24,14 @@ public:
 
     // Places the window inside the parent and loads `url`; false when the parent is gone.
     bool Show(const std::string& url);
-    // The page's process ended: the program ends with a failure.
+    // The page's process kept failing: the program ends with a failure.
     bool Failed() const { return failed; }
 
 private:
+    // More web process failures than this within kCrashWindow (microseconds) end the view.
+    static constexpr int kMaxCrashes = 3;
+    static constexpr gint64 kCrashWindow = 60 * G_USEC_PER_SEC;
+
     static GdkFilterReturn OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer self);
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
@@ -49,7 +54,8 @@ private:
     GdkWindow* parentWindow = nullptr;
     Window self = 0;
     std::string origin;
-    Window focusBefore = None; // where the keyboard was before a click took it
+    Window focusBefore = None;  // where the keyboard was before a click took it
+    std::deque<gint64> crashes; // when the web process failed lately
     bool failed = false;
 };
 

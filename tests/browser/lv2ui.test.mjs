@@ -188,3 +188,31 @@ describe('an LV2 editor page whose editor closed', () => {
     ui.child.stdin.end();
   });
 });
+
+describe('an LV2 editor page whose event stream broke', () => {
+  let browser;
+  let ui;
+  let folder;
+
+  before(async () => {
+    ({ folder, ui, browser } = await startSession());
+  });
+
+  after(() => endSession({ folder, ui, browser }));
+
+  test('loads again by itself, opens the editor again and follows the host', async () => {
+    await ui.waitFor(/^shown$/);
+    const url = (await ui.waitFor(/^opened: /)).slice(8);
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    // The first stream breaks as a connection does when the browser's network process goes.
+    let streams = 0;
+    await page.route('**/events?*', (route) => (streams++ === 0 ? route.abort('connectionreset') : route.continue()));
+    await page.goto(url);
+    await until(() => streams === 2, () => `${streams} streams opened`);
+    await page.waitForFunction(() => document.getElementById('preemph-freq').value === '3500');
+    ui.send('port 11 -6');
+    await page.waitForFunction(() => Number(document.getElementById('input-gain-val').value) === -6);
+    assert.equal(await page.$('#editor-closed'), null, 'not shown closed');
+    ui.child.stdin.end();
+  });
+});

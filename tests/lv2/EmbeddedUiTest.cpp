@@ -134,6 +134,19 @@ protected:
         return -1;
     }
 
+    // The first process of the view's group named `name` (the kernel keeps 15 characters of it).
+    static pid_t ProcessNamed(const std::string& name)
+    {
+        for (const pid_t pid : Started()) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string found;
+            std::getline(comm, found);
+            if (name.substr(0, 15) == found)
+                return pid;
+        }
+        return -1;
+    }
+
     // The view's toplevel window, inside the UI's (0 while there is none).
     static unsigned long ViewWindow(HostWindow& window, const UiHarness& ui)
     {
@@ -349,6 +362,58 @@ bool PageFollowsTheHost(HostWindow& window, UiHarness& ui, double seconds = 5)
     const auto before = knob();
     ui.PortEvents({{kInputGain, value}});
     return WaitUntil([&] { return knob() != before && HandleShows(window, kEditorWidth, kEditorHeight); }, seconds);
+}
+
+TEST_F(EmbeddedUiTest, ThePageComesBackByItselfWhenAWebKitProcessFails)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    for (const char* process : {"WebKitNetworkProcess", "WebKitWebProcess"}) {
+        SCOPED_TRACE(process);
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window));
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+        ASSERT_TRUE(PageFollowsTheHost(window, ui));
+        const pid_t view = ViewProcess();
+        const pid_t failing = ProcessNamed(process);
+        ASSERT_GT(failing, 0);
+        kill(failing, SIGKILL);
+        // Back once it follows the host twice in a row (a page that only repaints does not).
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitUntil([&] { return PageFollowsTheHost(window, ui, 2) && PageFollowsTheHost(window, ui); }, 30))
+            << "the page did not come back";
+        std::printf("%s killed: the page followed the host again after %.2f s\n", process,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(ViewProcess(), view) << "the same view brought it back";
+        EXPECT_TRUE(HandleShows(window, kEditorWidth, kEditorHeight));
+    }
+}
+
+// Whether the view shows a plain text answer instead of the page: dark letters at the top left of a
+// white page.
+bool ShowsPlainText(HostWindow& window)
+{
+    if (window.Pixel(kEditorWidth / 2, kEditorHeight / 2) != 0xffffff)
+        return false;
+    const auto pixels = window.Capture(0, 0, 300, 40);
+    return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0x808080) == 0; }) > 20;
+}
+
+// A host still loading its session does not idle for a while after opening the editor: the page's
+// request is turned away ("the host is busy"), and the page loads again by itself once the host idles.
+TEST_F(EmbeddedUiTest, ThePageComesBackByItselfAfterTheHostHadNoTimeForIt)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    ui.PauseIdle(true);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsPlainText(window); }, 30)) << "the busy answer never showed";
+    ui.PauseIdle(false);
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30))
+        << "the page did not come back";
+    EXPECT_TRUE(PageFollowsTheHost(window, ui) && PageFollowsTheHost(window, ui))
+        << "the page does not follow the host";
 }
 
 // Most desktops run a Wayland session, where the host runs on XWayland: the view must still take the
