@@ -301,6 +301,8 @@ TEST_F(UiTest, APageRequestTheHostHadNoTimeForIsDroppedNotRunLater)
     std::string reply;
     EXPECT_EQ(late.Get("/?token=" + late.token, {}, &reply), 503);
     EXPECT_NE(reply.find("\r\n\r\nthe host is busy: reload\n"), std::string::npos) << reply;
+    // A browser, or the embedded view that has no reload key, loads it again by itself.
+    EXPECT_NE(reply.find("\r\nRefresh: 1\r\n"), std::string::npos) << reply;
 
     // The host idles again: the request it had no time for does not take the editor over.
     ui.PauseIdle(false);
