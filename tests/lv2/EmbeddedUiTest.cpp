@@ -337,9 +337,19 @@ TEST_F(EmbeddedUiTest, AViewThatStopsAnsweringIsEndedAndTheWindowOffersTheBrowse
     if (!kHaveView)
         GTEST_SKIP() << kNoView;
     FakeBrowser browser;
-    HostWindow window(kEditorWidth, kEditorHeight);
-    UiHarness ui(kStereoUri, Embedding(window));
-    ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+    // Where the browser's forwarding folders go (the runtime folder comes first).
+    const fs::path folders = fs::temp_directory_path() / ("brelvo-forwarding-" + std::to_string(getpid()));
+    fs::create_directories(folders);
+    const auto forwardingFolders = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folders))
+            count += entry.path().filename().string().rfind("brelvozilk-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folders.string());
+    auto window = std::make_unique<HostWindow>(kEditorWidth, kEditorHeight);
+    auto ui = std::make_unique<UiHarness>(kStereoUri, Embedding(*window));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(*window, kEditorWidth, kEditorHeight); }, 30));
     const pid_t view = ViewProcess();
     ASSERT_GT(view, 0);
     kill(view, SIGSTOP);
@@ -347,9 +357,17 @@ TEST_F(EmbeddedUiTest, AViewThatStopsAnsweringIsEndedAndTheWindowOffersTheBrowse
     EXPECT_TRUE(WaitUntil([&] { return Started().empty(); })) << "the view and its web processes stay";
     std::printf("a stopped view was ended after %.2f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
-    EXPECT_TRUE(WaitUntil([&] { return ShowsText(window); })) << "the window does not say what happened";
-    window.Click(kEditorWidth / 2, kEditorHeight / 2);
-    EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() == 1; })) << "no browser";
+    EXPECT_TRUE(WaitUntil([&] { return ShowsText(*window); })) << "the window does not say what happened";
+    // Every click opens the browser from the one forwarding file; none is left after cleanup.
+    for (std::size_t clicks = 1; clicks <= 2; ++clicks) {
+        window->Click(kEditorWidth / 2, kEditorHeight / 2);
+        EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() == clicks; })) << "no browser";
+    }
+    EXPECT_EQ(forwardingFolders(), 1);
+    ui.reset();
+    window.reset();
+    EXPECT_EQ(forwardingFolders(), 0);
+    fs::remove_all(folders);
 }
 
 // Whether the page follows the host: the input gain knob turns when the host's value changes, and the
