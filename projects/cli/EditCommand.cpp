@@ -68,9 +68,10 @@ int RunEdit(const EditOptions& options)
         return 1;
     }
 
-    // Set up as a VST3 host does: defaults through the change handler, channels, rate, block size.
+    // Set up as a VST3 host does: defaults through the change handler ("Auto" chosen for the source's
+    // rate), channels, rate, block size.
     HostProfile profile(*plugin, HostFormat::Vst3);
-    profile.Initialise();
+    profile.InitialiseAtRate(source->sampleRate);
     profile.SetChannelConnections(source->channels, source->channels);
     profile.SetSampleRateAndBlockSize(source->sampleRate, kBlockSize);
     if (!options.state.empty()) {

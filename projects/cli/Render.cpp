@@ -84,7 +84,7 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
         CheckStateFilePath(options.saveState);
 
     HostProfile host(*plugin, HostFormat::Vst3);
-    host.Initialise();
+    host.InitialiseAtRate(in.samplerate); // "Auto" chosen for the file's rate
     host.SetChannelConnections(channels, channels);
     host.SetSampleRateAndBlockSize(in.samplerate, options.blockSize);
     if (state)

@@ -1,7 +1,8 @@
 #pragma once
 // The editor page in a WebKitGTK view whose toplevel window lives inside a window of another process
 // (the LV2 UI's, inside the host's plug-in window). It fills that window as it changes size, ends when
-// it is destroyed, takes the keyboard when clicked and gives it back when the pointer leaves.
+// it is destroyed, takes the keyboard when clicked and gives it back when the pointer leaves, unless a
+// field of the page is being typed into: then once the typing ends.
 // Everything runs on the program's one GTK thread.
 
 #include <X11/Xlib.h>
@@ -36,6 +37,9 @@ private:
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer self);
+    static gboolean OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer self);
+    static void OnPageCaughtUp(GObject*, GAsyncResult* result, gpointer self);
+    static void OnTextEditing(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -54,7 +58,9 @@ private:
     GdkWindow* parentWindow = nullptr;
     Window self = 0;
     std::string origin;
-    Window focusBefore = None;  // where the keyboard was before a click took it
+    Window focusBefore = None; // where the keyboard was before a click took it
+    bool pointerInside = false;
+    bool editing = false;       // a field of the page holds typed text not yet applied
     std::deque<gint64> crashes; // when the web process failed lately
     bool failed = false;
 };

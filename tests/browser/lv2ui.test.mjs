@@ -80,13 +80,13 @@ describe('the LV2 editor UI in Chromium', () => {
     await page.waitForFunction(() => document.querySelectorAll('#meter-in td.meter-on').length > 0);
     await page.waitForFunction(() => document.querySelectorAll('#meter-out td.meter-on').length > 0);
 
-    // A host change moves the page, and the link moves the output gain there and on the host.
+    // A host change moves the page and links nothing: the host's controls are what the plug-in plays.
     ui.send('port 11 -6');
     await page.waitForFunction(() => document.getElementById('input-gain-val').value === '-6');
-    await page.waitForFunction(() => document.getElementById('output-gain-val').value === '6');
-    await ui.waitFor(/^write 15 6$/);
+    assert.equal(await page.inputValue('#output-gain-val'), '0');
+    assert.ok(!ui.lines.some((line) => line.startsWith('write ')), ui.lines.join('\n'));
 
-    // Dragging the input gain up: the host gets it and the linked output gain.
+    // Dragging the input gain up on the page: the host gets it and the linked output gain.
     const knob = await page.locator('#input-gain').boundingBox();
     const x = knob.x + knob.width / 2;
     const y = knob.y + knob.height / 2;

@@ -207,6 +207,20 @@ TEST_F(Render, SettingsByNameIndexListTextAndSwitchWord)
     EXPECT_EQ(r.err.find("latency"), std::string::npos) << "no latency without oversampling";
 }
 
+// "Auto" (the default) is chosen for the file's rate, with the defaults: 4x up to 48 kHz, 2x up to
+// 96 kHz, none above.
+TEST_F(Render, AutoOversamplingFollowsTheFilesRate)
+{
+    for (const auto& [rate, summary] : {std::pair{44100, "oversampling 4x (its latency of 5 samples compensated)"},
+                                        {96000, "oversampling 2x (its latency of 5 samples compensated)"},
+                                        {192000, "oversampling 1x\n"}}) {
+        const std::string in = Make("in-" + std::to_string(rate) + ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate, 0.05);
+        const CommandResult r = Run(in + " " + Path("out.wav"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(summary), std::string::npos) << rate << " Hz:\n" << r.err;
+    }
+}
+
 // A number for a list of numbers (bit depths, rates) is the value it shows, never a position; a list of
 // words takes its position. The state keeps positions.
 TEST_F(Render, ListsOfNumbersTakeTheirValuesAndListsOfWordsTheirPositions)

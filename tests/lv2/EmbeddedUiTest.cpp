@@ -234,12 +234,118 @@ TEST_F(EmbeddedUiTest, HandOnThePageReachesTheHostAndTheHostsValuesReachThePage)
     })) << "the typed value did not reach the host: "
         << ui.WritesTo(kInputGain).back();
 
-    // The resize handle asks the host for a new size, in the page's proportions; the UI's window takes it.
-    window.Drag(kEditorWidth - 4, kEditorHeight - 4, 1000, kEditorHeight - 4);
-    EXPECT_TRUE(WaitUntil([&] { return !Resizes().empty() && Resizes().back() == std::pair(1000, 750); }))
-        << "last asked: " << Resizes().back().first << " x " << Resizes().back().second;
+}
+
+// A field being typed into keeps the keyboard when the pointer leaves, and nothing is applied by the
+// leaving; Enter applies, and the keyboard goes back to the host as the typing ends. Without typing,
+// leaving gives the keyboard back at once (the host's shortcuts).
+TEST_F(EmbeddedUiTest, AFieldBeingTypedIntoKeepsTheKeyboardUntilEnterAndLeavingAppliesNothing)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+    // A click selects the field's number: the selection's blue shows when the click has reached the page,
+    // which may come after keys typed at once. Each part uses a field of its own: a field that had the
+    // focus shows its old selection again as soon as the page gets the keyboard back.
+    const auto selected = [&](int x, int y) {
+        const auto pixels = window.Capture(x - 30, y - 12, 60, 24);
+        return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t rgb) {
+                   const int r = static_cast<int>(rgb >> 16), g = static_cast<int>((rgb >> 8) & 0xff),
+                             b = static_cast<int>(rgb & 0xff);
+                   return b > r + 30 && b > g + 10;
+               }) > 20;
+    };
+    constexpr int kOutsideX = kEditorWidth + 100, kOutsideY = kEditorHeight + 100;
+    constexpr int kOutputFieldX = 726; // output gain's number field, on input gain's row
+
+    const auto pageHasKeyboard = [&] { return window.HasFocusInside() && !window.HasFocus(); };
+
+    window.TakeFocus();
+    window.Click(kOutputFieldX, kFieldY);
+    ASSERT_TRUE(WaitUntil([&] { return pageHasKeyboard() && selected(kOutputFieldX, kFieldY); }));
+    window.MovePointer(kOutsideX, kOutsideY);
+    EXPECT_TRUE(WaitUntil([&] { return window.HasFocus(); })) << "clicked only: the keyboard goes back at once";
+
+    window.Click(kFieldX, kFieldY);
+    ASSERT_TRUE(WaitUntil([&] { return pageHasKeyboard() && selected(kFieldX, kFieldY); }));
+    window.Type("1");
+    ASSERT_TRUE(WaitUntil([&] { return !selected(kFieldX, kFieldY); })) << "the '1' did not replace the number";
+    window.MovePointer(kOutsideX, kOutsideY);
+    // The keys still reach the field, and only Enter applies what they make.
+    window.Type("2\n");
+    ASSERT_TRUE(WaitUntil([&] { return !ui.WritesTo(kInputGain).empty(); })) << "Enter applied nothing";
+    EXPECT_EQ(ui.WritesTo(kInputGain), std::vector<float>{12.0f}) << "leaving applied the half-typed '1'";
+    EXPECT_TRUE(WaitUntil([&] { return window.HasFocus(); })) << "the keyboard did not go back after Enter";
+}
+
+// The resize handle asks for the width where the pointer is and the height where it is, growing and
+// shrinking. Whatever part of that the host gives, the UI's window and the page fill what it gave,
+// the handle in its bottom right corner.
+TEST_F(EmbeddedUiTest, ThePageFillsWhatTheHostGivesOfTheSizeItAskedFor)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    using Size = std::pair<int, int>;
+    struct Host {
+        const char* name;
+        Size (*gives)(Size asked, Size had);
+    };
+    const Host hosts[] = {
+        {"a host that follows", [](Size asked, Size) { return asked; }},
+        {"a host that gives half", [](Size asked, Size) { return Size{asked.first / 2, asked.second / 2}; }},
+        {"a host that refuses", [](Size, Size had) { return had; }},
+    };
+    const Size asks[] = {{1000, 750}, {600, 500}, {1000, 400}};
+    for (const Host& host : hosts) {
+        SCOPED_TRACE(host.name);
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window));
+        const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
+        Size had{kEditorWidth, kEditorHeight};
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, had.first, had.second); }, 30));
+        for (const Size& asked : asks) {
+            window.Drag(had.first - 4, had.second - 4, asked.first, asked.second);
+            ASSERT_TRUE(WaitUntil([&] { return !Resizes().empty() && Resizes().back() == asked; }))
+                << "asked " << Resizes().back().first << " x " << Resizes().back().second << " for the pointer at "
+                << asked.first << ", " << asked.second;
+            const Size given = host.gives(asked, had);
+            if (given != had) {
+                window.Resize(given.first, given.second);
+            } else {
+                EXPECT_EQ(window.SizeOf(widget), had) << "the UI took a size the host did not give";
+            }
+            EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == given; }))
+                << "the UI's window is " << window.SizeOf(widget).first << " x " << window.SizeOf(widget).second;
+            EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, given.first, given.second); }))
+                << "no handle in the corner of " << given.first << " x " << given.second;
+            had = given;
+        }
+    }
+}
+
+// A host that sizes its plug-in window as asked, inside a window of its own that keeps its size: the
+// page fills the part that shows, so its handle stays in reach.
+TEST_F(EmbeddedUiTest, ThePageFillsThePartOfTheHostsWindowThatShows)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow frame(kEditorWidth, kEditorHeight);
+    HostWindow window(kEditorWidth, kEditorHeight, frame.Id());
+    UiHarness ui(kStereoUri, Embedding(window));
     const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
-    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(1000, 750); }));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(frame, kEditorWidth, kEditorHeight); }, 30));
+
+    window.Resize(600, 500);
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(600, 500); }));
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(frame, 600, 500); }));
+
+    window.Resize(1000, 750);
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(kEditorWidth, kEditorHeight); }))
+        << "the UI's window is " << window.SizeOf(widget).first << " x " << window.SizeOf(widget).second;
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(frame, kEditorWidth, kEditorHeight); }))
+        << "the handle is out of reach";
 }
 
 // While no view covers it, the UI's window has text on it and a click opens the browser.

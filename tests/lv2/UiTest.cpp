@@ -57,11 +57,9 @@ protected:
 TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
 {
     UiHarness ui(kStereoUri);
-    // The host's values at instantiation: input gain +6 dB, linked. The UI tells the host the output
-    // gain the plug-in applies.
-    ui.PortEvents({{kInputGain, 6.0f}});
-    ASSERT_TRUE(WaitUntil([&] { return !ui.WritesTo(kOutputGain).empty(); }));
-    EXPECT_EQ(ui.WritesTo(kOutputGain), std::vector<float>{-6.0f});
+    // The host's values at instantiation: input gain +6 dB with the link on, output gain 0 dB. The
+    // ports are the truth: the page shows them as they are, and nothing is written back.
+    ui.PortEvents({{kInputGain, 6.0f}, {kOutputGain, 0.0f}});
 
     FakePage page(ShowAndGetUrl(ui));
     ASSERT_EQ(page.Load(), 200);
@@ -76,7 +74,7 @@ TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
         EXPECT_EQ(scripts[kNumParams + i].rfind("SPVFD(" + std::to_string(i) + ", ", 0), 0u) << scripts[kNumParams + i];
     }
     EXPECT_EQ(scripts[kNumParams + kInputGain], "SPVFD(11, 0.700000)");
-    EXPECT_EQ(scripts[kNumParams + kOutputGain], "SPVFD(15, 0.300000)");
+    EXPECT_EQ(scripts[kNumParams + kOutputGain], "SPVFD(15, 0.500000)");
     EXPECT_EQ(scripts[kNumParams + kPreEmphasisFreq], Spvfd(kPreEmphasisFreq, FrequencyPosition(3500)));
     // SAMFD(-2, size, "base64"): the information record.
     const std::string& samfd = scripts[2 * kNumParams];
@@ -105,22 +103,16 @@ TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
     EXPECT_TRUE(page.WaitFor("SCVFD(0, -12.500000)"));
     EXPECT_TRUE(page.WaitFor("SCVFD(1, -6.250000)"));
 
-    // A host change reaches the page, and its link reaches the page and the host.
-    ui.PortEvents({{kInputGain, -3.0f}});
+    // A host change reaches the page and links nothing (only the editor's changes link).
+    ui.PortEvents({{kInputGain, -3.0f}, {kPreEmphasisGain, 6.0f}, {kPreEmphasisFreq, 8000.0f}});
     EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.400000)"));
-    EXPECT_TRUE(page.WaitFor("SPVFD(15, 0.600000)"));
-    EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
-    EXPECT_TRUE(ui.WritesTo(kInputGain).empty()) << "the host's own change is not written back";
-
-    // A host change of the pre-emphasis frequency is not linked (only the editor's are).
-    ui.PortEvents({{kPreEmphasisFreq, 8000.0f}});
+    EXPECT_TRUE(page.WaitFor("SPVFD(20, 0.700000)"));
     EXPECT_TRUE(page.WaitFor(Spvfd(kPreEmphasisFreq, FrequencyPosition(8000))));
-    EXPECT_TRUE(ui.WritesTo(kDeEmphasisFreq).empty());
-
-    // In one batch the switch applies first: the link goes off, then the input gain moves alone.
-    ui.PortEvents({{kInputGain, 9.0f}, {kLinkIoGain, 0.0f}});
-    EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.800000)"));
-    EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
+    const long idles = ui.Idles();
+    ASSERT_TRUE(WaitUntil([&] { return ui.Idles() > idles + 3; }));
+    EXPECT_TRUE(ui.Writes().empty()) << "neither the host's own changes nor a link are written";
+    EXPECT_FALSE(page.Saw("SPVFD(15, 0.600000)"));
+    EXPECT_FALSE(page.Saw("SPVFD(22, 0.300000)"));
 
     page.Close();
     EXPECT_TRUE(WaitUntil([&] { return ui.Closed(); })) << "idle reports the closed page";

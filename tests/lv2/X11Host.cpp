@@ -143,12 +143,12 @@ WaylandSession::~WaylandSession()
     fs::remove_all(folder, ignored);
 }
 
-HostWindow::HostWindow(int width, int height)
+HostWindow::HostWindow(int width, int height, unsigned long outer)
 {
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
         throw std::runtime_error("cannot open the X display");
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+    window = XCreateSimpleWindow(display, outer != 0 ? outer : DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, 0, 0x000000);
     XMapWindow(display, window);
     XSync(display, False);
@@ -209,6 +209,20 @@ bool HostWindow::HasFocusInside()
             XFree(children);
         focus = parent == root ? None : parent;
     }
+    return focus == window;
+}
+
+void HostWindow::TakeFocus()
+{
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
+bool HostWindow::HasFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
     return focus == window;
 }
 
@@ -277,7 +291,11 @@ void HostWindow::Type(const std::string& text)
 {
     for (const char c : text) {
         const char name[2] = {c, 0};
-        const KeySym key = c == '\n' ? XK_Return : c == '.' ? XK_period : c == '-' ? XK_minus : XStringToKeysym(name);
+        const KeySym key = c == '\n'   ? XK_Return
+                           : c == '\x1b' ? XK_Escape
+                           : c == '.'    ? XK_period
+                           : c == '-'    ? XK_minus
+                                         : XStringToKeysym(name);
         const KeyCode code = XKeysymToKeycode(display, key);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XSync(display, False);

@@ -55,7 +55,8 @@ private:
 // The host's plug-in window: a plain window on a connection of its own. Use it from one thread.
 class HostWindow {
 public:
-    HostWindow(int width, int height);
+    // A window of its own on the screen, or inside window `outer` (0: the root) at its top left corner.
+    HostWindow(int width, int height, unsigned long outer = 0);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
@@ -70,6 +71,9 @@ public:
     int CountColour(int x, int y, int width, int height, std::uint32_t rgb);
     // Whether the keyboard goes to a window inside it.
     bool HasFocusInside();
+    // Gives it the keyboard, as a window manager gives it to the host's window, and whether it has it.
+    void TakeFocus();
+    bool HasFocus();
     // The windows inside it, and inside window `id`.
     std::vector<unsigned long> Children() { return ChildrenOf(window); }
     std::vector<unsigned long> ChildrenOf(unsigned long id);
@@ -79,11 +83,10 @@ public:
     // A user's hand, at the window's coordinates.
     void Click(int x, int y, int times = 1);
     void Drag(int fromX, int fromY, int toX, int toY);
-    void Type(const std::string& text); // letters, digits, '.', '-' and '\n' (Return)
+    void MovePointer(int x, int y); // anywhere on the screen, inside the window or not
+    void Type(const std::string& text); // letters, digits, '.', '-', '\n' (Return) and '\x1b' (Escape)
 
 private:
-    void MovePointer(int x, int y);
-
     _XDisplay* display = nullptr;
     unsigned long window = 0;
 };

@@ -38,6 +38,8 @@ EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller 
     : channels(channels_), write(write_), controller(controller_), touch(touch_),
       mirror(CreatePluginInstance({"LV2 UI"})), profile(*mirror, HostFormat::Vst3), glue(*mirror)
 {
+    // As in the plug-in, the links follow the page alone; what they set is written to the host.
+    mirror->SetLinksFollow(BrelvoZilk::LinksFollow::EditorAlone);
     profile.Initialise();
     for (int i = 0; i < kNumControlPorts; ++i)
         hostValues[i] = static_cast<float>(mirror->GetParam(i).Value());
@@ -56,7 +58,7 @@ void EditorUi::PortEvent(std::uint32_t port, float value)
         if (!std::isfinite(value))
             return;
         hostValues[port] = value;
-        pendingHost[port] = value; // applied at idle, switches first, as the plug-in applies a cycle
+        pendingHost[port] = value; // applied at idle
     } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
         levels[kCtrlTagInputMeter] = value;
     } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
@@ -253,16 +255,16 @@ void EditorUi::EndGestures()
 
 void EditorUi::ApplyHostChanges()
 {
-    for (const int i : kControlOrder) {
+    for (int i = 0; i < kNumControlPorts; ++i) {
         auto& pending = pendingHost[static_cast<std::size_t>(i)];
         if (!pending)
             continue;
         const float value = *pending;
         pending.reset();
-        // An echo of what the mirror holds already changes nothing and links nothing.
+        // An echo of what the mirror holds already changes nothing.
         if (value == static_cast<float>(mirror->GetParam(i).Value()))
             continue;
-        profile.SetParamValueFromHost(i, value); // links run as in the plug-in; the page hears at the tick
+        profile.SetParamValueFromHost(i, value); // links nothing, as in the plug-in; the page hears at the tick
     }
 }
 

@@ -6,7 +6,8 @@ namespace brelvo::lv2 {
 
 X11Ui::X11Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller, XID parent,
              const LV2UI_Resize* resize_, const LV2UI_Touch* touch, std::string view_)
-    : editor(channels, write, controller, touch), window(parent, kEditorWidth, kEditorHeight), resize(resize_),
+    : editor(channels, write, controller, touch), window(parent, kEditorWidth, kEditorHeight, resize_ != nullptr && resize_->ui_resize != nullptr),
+      resize(resize_),
       program(std::move(view_))
 {
     // The page's first size is its design size; its resize handle asks for others.
@@ -81,11 +82,16 @@ void X11Ui::Fail(const std::string& why)
                true);
 }
 
+// A host with ui:resize sizes its window as it sees fit (all of it, part of it, or not at all), and
+// the UI's window follows the host's: the page fills what was given. Only a host without it learns the
+// size from the UI's own window.
 void X11Ui::Resize(int width, int height)
 {
-    window.Resize(width, height);
+    window.Hint(width, height);
     if (resize != nullptr && resize->ui_resize != nullptr)
         resize->ui_resize(resize->handle, width, height);
+    else
+        window.Resize(width, height);
 }
 
 } // namespace brelvo::lv2
