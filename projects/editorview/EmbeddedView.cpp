@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -50,6 +51,13 @@ void PaintPageBackground(GtkWidget* window, WebKitWebView* view)
     webkit_web_view_set_background_color(view, &colour);
 }
 
+// GDK's windows are sized in its scaled units, X11's in device pixels. Rounded up: an odd size at scale 2
+// leaves the last pixel to the parent's clipping, not a line of the host's window showing.
+int Scaled(int devicePixels, int scale)
+{
+    return std::max(1, (devicePixels + scale - 1) / scale);
+}
+
 } // namespace
 
 void EmbeddedView::StartGtkWithoutGl()
@@ -62,7 +70,8 @@ void EmbeddedView::StartGtkWithoutGl()
 }
 
 EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&)> report_)
-    : parent(parent_), report(std::move(report_)), display(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()))
+    : parent(parent_), report(std::move(report_)), display(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())),
+      scale(std::max(1, gdk_window_get_scale_factor(gdk_get_default_root_window())))
 {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -122,7 +131,8 @@ bool EmbeddedView::Show(const std::string& url)
         // Its size changes and its end, before the window goes in, so neither can slip by.
         XSelectInput(display, parent, StructureNotifyMask);
         gdk_window_add_filter(parentWindow, OnXEvent, this);
-        gtk_window_set_default_size(GTK_WINDOW(window), attributes.width, attributes.height);
+        gtk_window_set_default_size(GTK_WINDOW(window), Scaled(attributes.width, scale),
+                                    Scaled(attributes.height, scale));
         gtk_widget_realize(window);
         self = GDK_WINDOW_XID(gtk_widget_get_window(window));
         // Unmapped while it moves in, so no window manager ever takes it as a toplevel of its own.
@@ -139,7 +149,7 @@ bool EmbeddedView::Show(const std::string& url)
 
 void EmbeddedView::FollowParent(int width, int height)
 {
-    gtk_window_resize(GTK_WINDOW(window), width > 0 ? width : 1, height > 0 ? height : 1);
+    gtk_window_resize(GTK_WINDOW(window), Scaled(width, scale), Scaled(height, scale));
 }
 
 void EmbeddedView::TakeFocus(Time time)
@@ -253,6 +263,16 @@ void EmbeddedView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
 void EmbeddedView::OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto& v = *static_cast<EmbeddedView*>(data);
+    // A new web process loads the page again, and the page opens the editor again. One that keeps
+    // failing is given up.
+    const gint64 now = g_get_monotonic_time();
+    while (!v.crashes.empty() && now - v.crashes.front() > kCrashWindow)
+        v.crashes.pop_front();
+    v.crashes.push_back(now);
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && static_cast<int>(v.crashes.size()) <= kMaxCrashes) {
+        webkit_web_view_reload(v.view);
+        return;
+    }
     v.report(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "error the page ran out of memory"
                                                                 : "error the page's web process crashed");
     v.failed = true;

@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,10 +31,14 @@ public:
 
     // Places the window inside the parent and loads `url`; false when the parent is gone.
     bool Show(const std::string& url);
-    // The page's process ended: the program ends with a failure.
+    // The page's process kept failing: the program ends with a failure.
     bool Failed() const { return failed; }
 
 private:
+    // More web process failures than this within kCrashWindow (microseconds) end the view.
+    static constexpr int kMaxCrashes = 3;
+    static constexpr gint64 kCrashWindow = 60 * G_USEC_PER_SEC;
+
     static GdkFilterReturn OnXEvent(GdkXEvent* xevent, GdkEvent*, gpointer self);
     static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer self);
@@ -53,6 +58,7 @@ private:
     const Window parent;
     std::function<void(const std::string&)> report;
     Display* display = nullptr;
+    const int scale; // device pixels per GDK unit
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     GdkWindow* parentWindow = nullptr;
@@ -60,7 +66,8 @@ private:
     std::string origin;
     Window focusBefore = None; // where the keyboard was before a click took it
     bool pointerInside = false;
-    bool editing = false; // a field of the page holds typed text not yet applied
+    bool editing = false;       // a field of the page holds typed text not yet applied
+    std::deque<gint64> crashes; // when the web process failed lately
     bool failed = false;
     static inline std::vector<const char*> setHere; // the view's variables, not for the browser it opens
 };

@@ -346,6 +346,15 @@ TEST_P(LilvMetadata, LatencyEnabledAndMeterPortsAreWhereHostsLookForThem)
         lilv_node_free(name);
         EXPECT_EQ(Values(port, "http://lv2plug.in/ns/extensions/units#unit"),
                   std::vector<std::string>{"http://lv2plug.in/ns/extensions/units#db"});
+        // Hosts draw the port's default until the plug-in first runs.
+        LilvNode* initial = nullptr;
+        LilvNode* lowest = nullptr;
+        lilv_port_get_range(plugin, port, &initial, &lowest, nullptr);
+        ASSERT_NE(initial, nullptr) << m.name << " declares no default";
+        EXPECT_EQ(lilv_node_as_float(initial), -120.0f) << m.name;
+        EXPECT_EQ(lilv_node_as_float(lowest), -120.0f) << m.name;
+        lilv_node_free(initial);
+        lilv_node_free(lowest);
     }
 }
 

@@ -256,8 +256,14 @@ TEST_F(UiTest, HideReturnsAtOnceWhileAPageWaitsForTheHostsIdle)
     const std::string url = ShowAndGetUrl(ui);
     FakePage waiting(url);
     ui.PauseIdle(true); // the host is busy: the page request waits for its next idle
+    // Connected and sent before the hide, so the request ends in one of the ways a user's can: turned
+    // away, or cut off as the server stops.
+    test::Connection connection(waiting.port);
+    ASSERT_TRUE(connection.connected);
+    ASSERT_TRUE(connection.Send("GET /?token=" + waiting.token + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(waiting.port) + "\r\nConnection: close\r\n\r\n"));
     std::atomic<int> status{-2};
-    std::thread request([&] { status = waiting.Get("/?token=" + waiting.token); });
+    std::thread request([&] { status = connection.Status(); });
     // A later request answered: the server has the waiting one, which came first.
     EXPECT_EQ(FakePage(url).Get("/nothing?token=" + waiting.token), 404);
     EXPECT_EQ(status.load(), -2) << "the page request is still waiting";
@@ -287,6 +293,8 @@ TEST_F(UiTest, APageRequestTheHostHadNoTimeForIsDroppedNotRunLater)
     std::string reply;
     EXPECT_EQ(late.Get("/?token=" + late.token, {}, &reply), 503);
     EXPECT_NE(reply.find("\r\n\r\nthe host is busy: reload\n"), std::string::npos) << reply;
+    // A browser, or the embedded view that has no reload key, loads it again by itself.
+    EXPECT_NE(reply.find("\r\nRefresh: 1\r\n"), std::string::npos) << reply;
 
     // The host idles again: the request it had no time for does not take the editor over.
     ui.PauseIdle(false);
@@ -349,6 +357,26 @@ TEST(UiDescriptor, BrowserAndEmbeddedUisWithTheirInterfacesAndFeatures)
     lilv_node_free(optional);
     lilv_node_free(plugin);
     lilv_world_free(world);
+}
+
+// Some hosts call port_event and idle after cleanup, with the handle they nulled.
+TEST(UiDescriptor, EveryCallbackIgnoresANullHandle)
+{
+    for (const char* uri : {lv2::kUiUri, lv2::kX11UiUri}) {
+        SCOPED_TRACE(uri);
+        const LV2UI_Descriptor& ui = UiDescriptor(kStereoUri, uri);
+        const float value = 1.0f;
+        for (std::uint32_t port : {0u, static_cast<std::uint32_t>(InputLevelPort(2))})
+            ui.port_event(nullptr, port, sizeof value, 0, &value);
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui.extension_data(LV2_UI__idleInterface));
+        ASSERT_NE(idle, nullptr);
+        EXPECT_NE(idle->idle(nullptr), 0) << "no UI: the host may stop idling it";
+        if (const auto* show = static_cast<const LV2UI_Show_Interface*>(ui.extension_data(LV2_UI__showInterface))) {
+            EXPECT_NE(show->show(nullptr), 0);
+            EXPECT_EQ(show->hide(nullptr), 0);
+        }
+        ui.cleanup(nullptr);
+    }
 }
 
 } // namespace

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -72,6 +74,73 @@ VirtualDisplay::~VirtualDisplay()
         setenv("DISPLAY", oldDisplay.c_str(), 1);
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+}
+
+WaylandSession::WaylandSession()
+{
+    std::string pattern = (fs::temp_directory_path() / "brelvo-wayland-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw NoCompositor("no folder for weston");
+    folder = pattern;
+    // GTK finds a Wayland display only by name, in the runtime folder.
+    const std::string socket = folder + "/wayland-0";
+    // Nothing of the tests' own environment goes along, so its processes are not taken for the UI's.
+    const std::string runtime = "XDG_RUNTIME_DIR=" + folder;
+    std::vector<std::string> environment{runtime};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 &&
+            std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "BRELVO_", 7) != 0)
+            environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {
+        "weston", "--backend=headless-backend.so", "--socket=wayland-0", "--idle-time=0", "--no-config", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&pid, "weston", &actions, nullptr, const_cast<char**>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        pid = -1;
+        fs::remove_all(folder);
+        throw NoCompositor("weston is not installed (scripts/install-deps installs it)");
+    }
+    // Ready once its socket and lock file are there (it listens before it makes the lock's name known).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(fs::exists(socket) && fs::exists(socket + ".lock")) && std::chrono::steady_clock::now() < end &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!fs::exists(socket)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        fs::remove_all(folder);
+        throw NoCompositor("weston did not start");
+    }
+    for (auto& [name, value, had] : saved) {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        value = had ? old : "";
+    }
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+}
+
+WaylandSession::~WaylandSession()
+{
+    for (const auto& [name, value, had] : saved) {
+        if (had)
+            setenv(name, value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 HostWindow::HostWindow(int width, int height, unsigned long outer)
@@ -157,14 +226,18 @@ bool HostWindow::HasFocus()
     return focus == window;
 }
 
-std::vector<unsigned long> HostWindow::Children()
+std::vector<unsigned long> HostWindow::ChildrenOf(unsigned long id)
 {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     std::vector<unsigned long> ids;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool found = XQueryTree(display, id, &root, &parent, &children, &count) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (found) {
         ids.assign(children, children + count);
         XFree(children);
     }

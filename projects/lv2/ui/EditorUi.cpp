@@ -85,8 +85,9 @@ int EditorUi::Show()
     return 0;
 }
 
-bool EditorUi::Serve(bool inWindow, std::string& error)
+bool EditorUi::Serve(bool inWindow_, std::string& error)
 {
+    inWindow = inWindow_;
     if (session) {
         session->channel.SizeWithWindow(inWindow);
         return true;
@@ -133,6 +134,11 @@ bool EditorUi::Serve(bool inWindow, std::string& error)
     return true;
 }
 
+bool EditorUi::PageOpen() const
+{
+    return session && session->openEditor != 0;
+}
+
 std::string EditorUi::Url() const
 {
     return session ? session->server.Url() : std::string();
@@ -170,6 +176,12 @@ int EditorUi::Idle()
     ApplyHostChanges();
     WriteChanges();
     if (closedByPage) {
+        // A browser tab that goes closes the editor. A web view's page comes back by itself (its stream
+        // broke, or its web process was replaced): the server stays for it.
+        if (inWindow) {
+            closedByPage = false;
+            return 1;
+        }
         EndSession();
         return 1;
     }

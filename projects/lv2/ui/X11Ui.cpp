@@ -37,7 +37,15 @@ void X11Ui::StartView()
 
 int X11Ui::Idle()
 {
-    editor.Idle();
+    const auto now = std::chrono::steady_clock::now();
+    if (editor.Idle() != 0 && !pageGone)
+        pageGone = now; // the page's stream ended: it reloads itself, or a new view brings it back
+    if (pageGone && editor.PageOpen())
+        pageGone.reset();
+    if (pageGone && now - *pageGone > kPageReturnLimit && shown != ViewProcess::State::Ended) {
+        pageGone.reset();
+        RestartView();
+    }
     if (window.Poll()) {
         std::string error;
         if (editor.Serve(false, error))
@@ -52,6 +60,18 @@ int X11Ui::Idle()
             Fail(view.Why());
     }
     return 0;
+}
+
+void X11Ui::RestartView()
+{
+    view.Stop();
+    std::string error;
+    if (!view.Start(program, window.Id(), editor.Url(), error)) {
+        shown = ViewProcess::State::Ended;
+        Fail(error);
+        return;
+    }
+    shown = ViewProcess::State::Starting;
 }
 
 void X11Ui::Fail(const std::string& why)
