@@ -38,10 +38,7 @@ public:
     }
 
     // Reader's thread: the largest peaks since the last Take.
-    MeterPeaks Take() noexcept
-    {
-        return {input.exchange(0.0), output.exchange(0.0)};
-    }
+    MeterPeaks Take() noexcept { return {input.exchange(0.0), output.exchange(0.0)}; }
 
 private:
     static void RaiseTo(std::atomic<double>& held, double p) noexcept

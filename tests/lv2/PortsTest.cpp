@@ -144,7 +144,7 @@ TEST(MeterPorts, ShowTheStagesPeakLevels)
     } cases[] = {
         {kStereoUri, 0.5, 0, 0, false}, {kStereoUri, 0.5, 6, -3, false}, {kStereoUri, 0.25, -12, 9, false},
         {kMonoUri, 0.5, 3, 0, false},   {kStereoUri, 0.0, 0, 0, false}, // silence: the meters' floor
-        {kStereoUri, 0.5, 0, 0, true}, // either channel moves both meters
+        {kStereoUri, 0.5, 0, 0, true},                                  // either channel moves both meters
     };
     LilvHost host;
     for (const auto& c : cases) {

@@ -134,9 +134,9 @@ TEST_F(Meters, LevelIsThePeakTimesMakeUpAtAnyDrive)
         Take(Reader::Host);
         Run(0b11);
         const AnalogStage& in = rig.plugin.InputStage(0);
-        const double expected = std::max(MeterLevel(in.GetBlockPeak() * in.GetMakeUpGain()),
-                                         MeterLevel(rig.plugin.InputStage(1).GetBlockPeak() *
-                                                    rig.plugin.InputStage(1).GetMakeUpGain()));
+        const double expected =
+            std::max(MeterLevel(in.GetBlockPeak() * in.GetMakeUpGain()),
+                     MeterLevel(rig.plugin.InputStage(1).GetBlockPeak() * rig.plugin.InputStage(1).GetMakeUpGain()));
         EXPECT_EQ(Take(Reader::Host).input, expected) << "drive " << drive;
     }
 }
