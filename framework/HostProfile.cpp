@@ -14,6 +14,12 @@ void HostProfile::Initialise()
     }
 }
 
+void HostProfile::InitialiseAtRate(double sampleRate)
+{
+    plugin.SetSampleRate(sampleRate);
+    Initialise();
+}
+
 void HostProfile::SetSampleRateAndBlockSize(double sampleRate, int blockSize)
 {
     plugin.SetSampleRate(sampleRate);

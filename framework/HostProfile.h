@@ -19,6 +19,10 @@ public:
     // Host thread, once after creation. VST3 and VST2 pass every default through ApplyParamChange
     // (source 0) in index order, each followed by EditorParamChanged; AAX passes nothing.
     void Initialise();
+    // The same for a host that knows its rate from the start (an LV2 host at instantiation, a render
+    // that has opened its file): the rate is set first, so what the defaults choose by the rate is
+    // chosen for it. The reset still comes with SetSampleRateAndBlockSize.
+    void InitialiseAtRate(double sampleRate);
 
     // Host thread: the connected channels before processing starts.
     void SetChannelConnections(int nInputs, int nOutputs) { plugin.SetChannelConnections(nInputs, nOutputs); }

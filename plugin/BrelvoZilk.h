@@ -75,9 +75,12 @@ public:
     // when there was none.
     MeterLevels TakeMeterLevels(MeterReader reader) noexcept;
 
-    // Whether a link now sets parameter `index` from another one whenever that one changes: the output
-    // gain under "Link I/O gain", the de-emphasis gain under "Link Pre and De Emphasis". Any thread.
-    bool IsSetByLink(int index) const noexcept;
+    // Which changes the links follow: every change by default, as the plug-in formats have it. A host
+    // whose controls must show what it renders (LV2: its ports are the truth at every cycle) lets them
+    // follow the editor alone, which writes the linked value to the host as a change of its own. Host
+    // thread, before processing starts.
+    enum class LinksFollow { EveryChange, EditorAlone };
+    void SetLinksFollow(LinksFollow changes) noexcept { linksFollow.store(changes, std::memory_order_relaxed); }
 
     const ParamSnapshot& Snapshot() const { return snapshot; }
     int ConnectedChannels() const { return connectedChannels.load(std::memory_order_relaxed); }
@@ -155,6 +158,7 @@ private:
     MeterPeaks blockPeaks;
     std::array<HeldMeterPeaks, kMeterReaders> heldPeaks;
 
+    std::atomic<LinksFollow> linksFollow{LinksFollow::EveryChange};
     std::atomic<unsigned> pendingRedesigns{0};
     std::atomic<int> requestedFactorIndex{0};
 };

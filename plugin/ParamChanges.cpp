@@ -40,17 +40,11 @@ void BrelvoZilk::RunBinding(int index, double value, int rate)
     row.set(BindingTarget{*this, strips, emphasis, rate, value, row.listValues});
 }
 
-bool BrelvoZilk::IsSetByLink(int index) const noexcept
-{
-    // The links that follow every change; the frequency link follows the page alone.
-    return std::any_of(kParamBindings.begin(), kParamBindings.end(), [&](const ParamBinding& row) {
-        return row.link.to == index && !row.link.editorOnly && IsOn(GetParam(row.link.by).Value());
-    });
-}
-
 void BrelvoZilk::FollowLink(const ParamLink& link, int source)
 {
-    if (link.to < 0 || (link.editorOnly && source != kSourceEditor) || !IsOn(GetParam(link.by).Value()))
+    const bool editorAlone =
+        link.editorOnly || linksFollow.load(std::memory_order_relaxed) == LinksFollow::EditorAlone;
+    if (link.to < 0 || (editorAlone && source != kSourceEditor) || !IsOn(GetParam(link.by).Value()))
         return;
     const double n = std::clamp(GetParam(link.from).Normalised(), 0.0, 1.0);
     SetParamFromPlugin(link.to, link.mirrored ? 1.0 - n : n);

@@ -10,6 +10,7 @@
 #include "framework/WebViewGlue.h"
 #include "plugin/BrelvoZilk.h"
 #include "plugin/EditorBridge.h"
+#include "projects/cli/CommandLineError.h"
 #include "projects/cli/EditorHost.h"
 #include "projects/cli/LoopSource.h"
 #include "projects/cli/RealtimePlayer.h"
@@ -24,14 +25,16 @@ namespace {
 
 constexpr int kBlockSize = 512;
 
-// Ctrl-C and SIGTERM are taken by the main thread alone (sigwait); every thread started after this
-// inherits the blocked mask. A closed browser connection must not end the process either.
+// Ctrl-C, SIGTERM and SIGHUP (the terminal closed) are taken by the main thread alone (sigwait), so
+// each ends the command the same way, the state saved; every thread started after this inherits the
+// blocked mask. A closed browser connection must not end the process either.
 sigset_t BlockStopSignals()
 {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     signal(SIGPIPE, SIG_IGN);
     return stop;
@@ -46,7 +49,8 @@ CLI::App* AddEditCommand(CLI::App& app, EditOptions& options)
     // The files are checked when the command runs: one that cannot be read fails (1), as in render.
     edit->add_option("--input", options.input, "Audio file to play in a loop (default: a built-in test signal)");
     edit->add_option("--state", options.state, "State file to restore first (chunk, VST3 state or VST2 chunk)");
-    edit->add_option("--save-state", options.saveState, "Save the state here when the editor closes and on exit");
+    edit->add_option("--save-state", options.saveState,
+                     "Save the state here when the editor closes and on exit (a new file or a state file)");
     edit->add_option("--port", options.port, "Port on 127.0.0.1 (default: a free one)")->check(CLI::Range(0, 65535));
     edit->add_flag("--open", options.open, "Open the editor in the system's browser");
     return edit;
@@ -59,18 +63,23 @@ int RunEdit(const EditOptions& options)
     std::unique_ptr<BrelvoZilk> plugin;
     std::optional<LoopSource> source;
     try {
-        if (!options.saveState.empty())
-            CheckStateFilePath(options.saveState);
-        source = options.input.empty() ? MakeTestSignal() : LoadLoopSource(options.input);
         plugin = CreatePluginInstance({"brelvozilk edit"});
+        if (!options.saveState.empty()) {
+            CheckStateFileTarget(options.saveState, *plugin, {{"the --input file", options.input}});
+            CheckStateFilePath(options.saveState);
+        }
+        source = options.input.empty() ? MakeTestSignal() : LoadLoopSource(options.input);
+    } catch (const CommandLineError&) {
+        throw;
     } catch (const std::exception& e) {
         std::cerr << "brelvozilk: " << e.what() << '\n';
         return 1;
     }
 
-    // Set up as a VST3 host does: defaults through the change handler, channels, rate, block size.
+    // Set up as a VST3 host does: defaults through the change handler ("Auto" chosen for the source's
+    // rate), channels, rate, block size.
     HostProfile profile(*plugin, HostFormat::Vst3);
-    profile.Initialise();
+    profile.InitialiseAtRate(source->sampleRate);
     profile.SetChannelConnections(source->channels, source->channels);
     profile.SetSampleRateAndBlockSize(source->sampleRate, kBlockSize);
     if (!options.state.empty()) {

@@ -20,7 +20,8 @@ struct EditOptions {
 // Adds the subcommand and its options to the command line.
 CLI::App* AddEditCommand(CLI::App& app, EditOptions& options);
 
-// Runs until Ctrl-C (SIGINT) or SIGTERM; returns the exit status. Main thread.
+// Runs until Ctrl-C (SIGINT), SIGTERM or SIGHUP; returns the exit status. Throws CommandLineError for
+// a value on the command line that cannot be used. Main thread.
 int RunEdit(const EditOptions& options);
 
 } // namespace brelvo

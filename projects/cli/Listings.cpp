@@ -6,6 +6,7 @@
 
 #include "plugin/BrelvoZilk.h"
 #include "projects/cli/StateFile.h"
+#include "projects/lv2/Lv2Layout.h"
 
 namespace brelvo {
 
@@ -111,6 +112,12 @@ void PrintInfo(std::ostream& out, const BrelvoZilk& plugin)
                               " native stereo, " + FourCC(kAaxTypeAudioSuiteMono) + " AudioSuite mono, " +
                               FourCC(kAaxTypeAudioSuiteStereo) + " AudioSuite stereo");
     row("macOS bundle id", std::string(kMacBundleId));
+    // What jalv, lv2apply and lv2info take.
+    std::string plugins;
+    for (const lv2::Variant& v : lv2::kVariants)
+        plugins += std::string(plugins.empty() ? "" : ", ") + v.uri + " (" + Quoted(v.name) + ")";
+    row("LV2 plug-ins", plugins);
+    row("LV2 UIs", std::string(lv2::kX11UiUri) + " (in the host's window), " + lv2::kUiUri + " (in the browser)");
 }
 
 void PrintState(std::ostream& out, const BrelvoZilk& plugin, const StateFile& file)

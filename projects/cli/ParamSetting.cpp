@@ -198,6 +198,20 @@ ParamSetting ParseParamSetting(const PluginBase& plugin, std::string_view text)
     return {index, param.Constrain(ParseValue(param, index, text.substr(equals + 1)))};
 }
 
+std::string SetUsageHint(const std::vector<std::string>& words)
+{
+    for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+        const std::string& value = words[i + 1];
+        const std::string& next = words[i + 2];
+        if (words[i] != "--set" || next.starts_with('-') || next.find('=') == std::string::npos)
+            continue;
+        if (value.find('=') == std::string::npos)
+            return Cat("a name with a space needs quotes: --set \"", value, " ", next, "\"");
+        return Cat("--set takes one NAME=VALUE; repeat it for each: --set \"", value, "\" --set \"", next, "\"");
+    }
+    return {};
+}
+
 std::string DescribeValue(const Param& param, double value)
 {
     if (const std::string_view text = param.DisplayText(value); !text.empty())

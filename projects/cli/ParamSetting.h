@@ -30,6 +30,11 @@ ParamSetting ParseParamSetting(const PluginBase& plugin, std::string_view text);
 // Parameter names close to `name`, closest first (at most three).
 std::vector<std::string> CloseParamNames(const PluginBase& plugin, std::string_view name);
 
+// What went wrong when a --set on the command line (its words as the shell split them) is followed by a
+// word with "=" that no option takes: a name with a space left unquoted (`--set Input Gain=6`), or a
+// second setting after one --set. Empty when no --set is.
+std::string SetUsageHint(const std::vector<std::string>& words);
+
 // A value as the parameter shows it: "-6 dB", "4X", "on".
 std::string DescribeValue(const Param& param, double value);
 

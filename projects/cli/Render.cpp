@@ -9,6 +9,7 @@
 #include "framework/HostProfile.h"
 #include "plugin/BrelvoZilk.h"
 #include "plugin/ParamMath.h"
+#include "projects/cli/FilePaths.h"
 #include "projects/cli/ParamSetting.h"
 #include "projects/cli/ProgressBar.h"
 #include "projects/cli/SoundFile.h"
@@ -52,6 +53,13 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
     // Checked whole before any audio is read: a file that is not a valid state stops the render.
     const std::optional<StateFile> state =
         options.state.empty() ? std::nullopt : std::optional<StateFile>(LoadStateFile(options.state, *plugin));
+    // No output may land on the recording it is made from, nor a state on audio.
+    if (options.output != "-" && SameFile(options.input, options.output))
+        throw CommandLineError(Cat("OUT ", FileName(options.output), " is the input file ", FileName(options.input),
+                                   ": the render would replace it; write to another file"));
+    if (!options.saveState.empty())
+        CheckStateFileTarget(options.saveState, *plugin,
+                             {{"the input", options.input}, {"the output", options.output}});
 
     SoundFileReader reader(options.input);
     const SF_INFO& in = reader.Info();
@@ -69,7 +77,7 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
         CheckStateFilePath(options.saveState);
 
     HostProfile host(*plugin, HostFormat::Vst3);
-    host.Initialise();
+    host.InitialiseAtRate(in.samplerate); // "Auto" chosen for the file's rate
     host.SetChannelConnections(channels, channels);
     host.SetSampleRateAndBlockSize(in.samplerate, options.blockSize);
     if (state)
@@ -138,7 +146,10 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
     out << "rendered " << options.input << " -> " << (options.output == "-" ? "standard output" : options.output)
         << '\n';
     out << "  " << in.samplerate << " Hz, " << (channels == 1 ? "mono" : "stereo") << ", "
-        << Seconds(static_cast<double>(written) / in.samplerate) << ", written as " << DescribeFormat(format) << '\n';
+        << Seconds(static_cast<double>(written) / in.samplerate) << ", written as " << DescribeFormat(format);
+    if (const std::string fallback = DescribeFallback(formatChoice, in.format, format); !fallback.empty())
+        out << " (" << fallback << ")";
+    out << '\n';
     // Every value that differs from its default, links included.
     std::string changed;
     for (int i = 0; i < plugin->NParams(); ++i) {

@@ -1,6 +1,7 @@
 #include "projects/cli/SoundFile.h"
 
 #include "projects/cli/CommandLineError.h"
+#include "projects/cli/FilePaths.h"
 #include "projects/cli/Text.h"
 
 #include <fcntl.h>
@@ -45,13 +46,41 @@ struct Alias {
 constexpr std::array<Alias, 4> kAliases{
     {{"wave", "wav", 0}, {"aif", "aiff", 0}, {"ogg", "oga", 0}, {"mp3", "m1a", SF_FORMAT_MPEG_LAYER_III}}};
 
+// Whether libsndfile writes this format: its format check passes some it then refuses to open (MPEG
+// Layer III in WAV), so a writer is opened on a sink that keeps nothing.
 bool Valid(int format, int channels, int sampleRate)
 {
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
-    return sf_format_check(&info) != 0;
+    if (sf_format_check(&info) == 0)
+        return false;
+    struct Sink {
+        sf_count_t at = 0;
+        sf_count_t size = 0;
+    } sink;
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = [](void* s) { return static_cast<Sink*>(s)->size; };
+    io.seek = [](sf_count_t offset, int whence, void* s) {
+        auto& sink = *static_cast<Sink*>(s);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? sink.at : sink.size;
+        sink.at = std::max<sf_count_t>(base + offset, 0);
+        return sink.at;
+    };
+    io.read = [](void*, sf_count_t, void*) { return sf_count_t{0}; };
+    io.write = [](const void*, sf_count_t count, void* s) {
+        auto& sink = *static_cast<Sink*>(s);
+        sink.at += count;
+        sink.size = std::max(sink.size, sink.at);
+        return count;
+    };
+    io.tell = [](void* s) { return static_cast<Sink*>(s)->at; };
+    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
+    if (file == nullptr)
+        return false;
+    sf_close(file);
+    return true;
 }
 
 std::string FormatName(int format, int mask)
@@ -126,19 +155,6 @@ std::string KnownNames()
     for (const std::string& name : names)
         text += Cat(text.empty() ? "" : ", ", name);
     return text;
-}
-
-// Where a symlink leads, through any chain of them; the path itself when it is none.
-fs::path FollowLinks(fs::path p)
-{
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
-        const fs::path next = fs::read_symlink(p, ec);
-        if (ec)
-            break;
-        p = next.is_absolute() ? next : p.parent_path() / next;
-    }
-    return p;
 }
 
 // An unnamed file in the temporary folder.
@@ -458,6 +474,14 @@ bool ClipsBeyondFullScale(int format)
 std::string DescribeFormat(int format)
 {
     return FormatName(format, SF_FORMAT_TYPEMASK) + ", " + FormatName(format, SF_FORMAT_SUBMASK);
+}
+
+std::string DescribeFallback(const FormatChoice& choice, int inputFormat, int format)
+{
+    const int wanted = choice.encoding != 0 ? choice.encoding : inputFormat & SF_FORMAT_SUBMASK;
+    if ((format & SF_FORMAT_SUBMASK) == wanted)
+        return {};
+    return Cat("it cannot hold ", choice.encoding != 0 ? "" : "the input's ", FormatName(wanted, SF_FORMAT_SUBMASK));
 }
 
 } // namespace brelvo

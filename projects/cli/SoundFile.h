@@ -93,4 +93,8 @@ bool ClipsBeyondFullScale(int format);
 // "WAV, 24-bit", for the summary.
 std::string DescribeFormat(int format);
 
+// Why OutputFormat chose `format` over the encoding asked for (the input's, or the one OUT's extension
+// stands for): "it cannot hold the input's MPEG Layer III"; empty when it did not.
+std::string DescribeFallback(const FormatChoice& choice, int inputFormat, int format);
+
 } // namespace brelvo

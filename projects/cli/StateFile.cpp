@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "framework/StateFraming.h"
+#include "projects/cli/CommandLineError.h"
+#include "projects/cli/FilePaths.h"
 #include "projects/cli/SoundFile.h"
 #include "projects/cli/Text.h"
 
@@ -154,6 +156,27 @@ void CheckStateFilePath(const std::string& path)
         throw failed("the folder '" + folder + "' does not exist");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         throw failed("the folder '" + folder + "' is not writable");
+}
+
+void CheckStateFileTarget(const std::string& path, const PluginBase& plugin, std::initializer_list<CommandFile> own)
+{
+    constexpr const char* kOnlyStates = "a state is saved only to a new file or over a state file";
+    for (const CommandFile& file : own)
+        if (!file.path.empty() && file.path != "-" && SameFile(path, file.path))
+            throw CommandLineError(Cat("--save-state ", FileName(path), " names ", file.role, " ", FileName(file.path),
+                                       ": ", kOnlyStates));
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return; // new, or a folder, which CheckStateFilePath names
+    if (!S_ISREG(st.st_mode))
+        throw CommandLineError(Cat("--save-state ", FileName(path), " is not a regular file: ", kOnlyStates));
+    if (st.st_size == 0)
+        return; // nothing in it to lose
+    try {
+        LoadStateFile(path, plugin);
+    } catch (const std::exception& e) {
+        throw CommandLineError(Cat("--save-state: ", e.what(), "; ", kOnlyStates));
+    }
 }
 
 void SaveStateFile(const std::string& path, const ByteChunk& chunk)

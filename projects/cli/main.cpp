@@ -4,17 +4,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <exception>
 #include <iostream>
 #include <utility>
+#include <vector>
 
 #include "plugin/BrelvoZilk.h"
 #include "projects/cli/CommandLineError.h"
 #include "projects/cli/EditCommand.h"
 #include "projects/cli/Listings.h"
+#include "projects/cli/ParamSetting.h"
 #include "projects/cli/Render.h"
 #include "projects/cli/StateFile.h"
 #include "projects/cli/Text.h"
@@ -22,16 +25,20 @@
 namespace {
 
 // Exit statuses, the same for every subcommand: 1 a file or the run failed, 2 a command line that
-// cannot be used, 130 a render stopped by Ctrl-C (edit ends that way normally, with 0).
+// cannot be used, 130 a render stopped by Ctrl-C, SIGTERM or SIGHUP (edit ends that way normally, with 0).
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
 
 constexpr const char* kUsageHint = "Run with --help for more information.\n";
 
-int UsageError(const std::string& message)
+// The message, a hint on a second line when there is one, and the usage hint.
+int UsageError(const std::string& message, const std::string& hint = {})
 {
-    std::cerr << "brelvozilk: " << message << '\n' << kUsageHint;
+    std::cerr << "brelvozilk: " << message << '\n';
+    if (!hint.empty())
+        std::cerr << "brelvozilk: " << hint << '\n';
+    std::cerr << kUsageHint;
     return kUsageError;
 }
 
@@ -72,8 +79,8 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("brelvozilk ").append(brelvo::kVersionString));
     app.footer("Exit status: 0 done, 1 failed (a file that cannot be read or written, or the render itself), "
-               "2 usage error (a value on the command line that cannot be used), 130 a render interrupted; "
-               "edit runs until Ctrl-C and then exits 0.");
+               "2 usage error (a value on the command line that cannot be used), 130 a render interrupted "
+               "(Ctrl-C, SIGTERM, SIGHUP); edit runs until one of those and then exits 0.");
     app.failure_message(
         [](const CLI::App*, const CLI::Error& e) { return brelvo::Cat("brelvozilk: ", e.what(), "\n", kUsageHint); });
     auto* params =
@@ -97,10 +104,13 @@ int main(int argc, char** argv)
         ->required();
     render
         ->add_option("--set", renderOptions.settings,
-                     "NAME=VALUE, repeatable: a parameter by exact name or index; a value in its unit, a list text "
-                     "(\"22K\", \"Auto\"), a bit depth or rate as a number (8, 22050), a position in a list of "
-                     "words (0 to 3) or on/off. Applied after the defaults, as host changes")
+                     "One parameter per --set, repeated for more: --set \"Input Gain=6\" --set \"Output Gain=-3\". "
+                     "A parameter by exact name (quoted when it has a space) or index; a value in its unit, a list "
+                     "text (\"22K\", \"Auto\"), a bit depth or rate as a number (8, 22050), a position in a list of "
+                     "words (0 to 3) or on/off. Applied in order after the defaults, as host changes")
+        ->expected(1)
         ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->type_name("NAME=VALUE");
     render->add_option("--block", renderOptions.blockSize, "Frames per host block")->default_val(512);
     render
@@ -109,12 +119,14 @@ int main(int argc, char** argv)
         ->type_name("FILE");
     render
         ->add_option("--save-state", renderOptions.saveState,
-                     "Save the state after the settings as a state chunk (written once the render succeeds)")
+                     "Save the state after the settings as a state chunk, to a new file or over a state file (written "
+                     "once the render succeeds)")
         ->type_name("FILE");
     render->add_option("--format", renderOptions.format,
                        "Output format instead of the one OUT's extension names (or the input's): wav, aiff, flac, ..., "
                        "optionally -16, -24, -32, -float or -double");
 
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -127,17 +139,19 @@ int main(int argc, char** argv)
             return UsageError(brelvo::Cat("unknown ", word.starts_with('-') ? "option" : "command", " '", word, "' (",
                                           kCommands, ")"));
         }
+        if (const std::string hint = brelvo::SetUsageHint(words); !hint.empty() && e.get_exit_code() != 0)
+            return UsageError(e.what(), hint);
         // Help and --version end well; every parse error is a usage error, whatever code the parser gives it.
         return app.exit(e) == 0 ? 0 : kUsageError;
     }
 
-    if (edit->parsed())
-        return brelvo::RunEdit(editOptions);
-
     try {
+        if (edit->parsed())
+            return brelvo::RunEdit(editOptions);
         if (render->parsed()) {
-            std::signal(SIGINT, OnInterrupt);
-            std::signal(SIGTERM, OnInterrupt);
+            // A closed terminal stops a render as Ctrl-C does: the temporary file beside OUT goes.
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(signal, OnInterrupt);
             // The summary goes to standard error always, so that OUT "-" pipes.
             brelvo::Render(renderOptions, std::cerr, interrupted);
             return 0;
@@ -150,7 +164,7 @@ int main(int argc, char** argv)
         if (state->parsed())
             brelvo::PrintState(std::cout, *plugin, brelvo::LoadStateFile(statePath, *plugin));
     } catch (const brelvo::CommandLineError& e) {
-        return UsageError(e.what());
+        return UsageError(e.what(), brelvo::SetUsageHint(words));
     } catch (const brelvo::RenderInterrupted& e) {
         std::cerr << "brelvozilk: " << e.what() << '\n';
         return kInterrupted;

@@ -2,6 +2,8 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+
 namespace brelvo::view {
 
 namespace {
@@ -16,10 +18,18 @@ std::string OriginOf(const std::string& url)
     return path == std::string::npos ? url + "/" : url.substr(0, path + 1);
 }
 
+// GDK's windows are sized in its scaled units, X11's in device pixels. Rounded up: an odd size at scale 2
+// leaves the last pixel to the parent's clipping, not a line of the host's window showing.
+int Scaled(int devicePixels, int scale)
+{
+    return std::max(1, (devicePixels + scale - 1) / scale);
+}
+
 } // namespace
 
 EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&)> report_)
-    : parent(parent_), report(std::move(report_)), display(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()))
+    : parent(parent_), report(std::move(report_)), display(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())),
+      scale(std::max(1, gdk_window_get_scale_factor(gdk_get_default_root_window())))
 {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -33,6 +43,15 @@ EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&
     // The page is small and flat: painted without compositing it takes about half the CPU time and a
     // third less memory, and needs no GL driver in the host's session.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // The page says when a field is being typed into ("TextEditing"): the keyboard stays until it ends.
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect(content, "script-message-received::textEditing", G_CALLBACK(OnTextEditing), this);
+    webkit_user_content_manager_register_script_message_handler(content, "textEditing");
+    WebKitUserScript* forward = webkit_user_script_new(
+        "addEventListener('TextEditing', (e) => webkit.messageHandlers.textEditing.postMessage(!!e.detail.editing));",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, forward);
+    webkit_user_script_unref(forward);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessEnded), this);
@@ -41,6 +60,7 @@ EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&
     g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(view, "button-release-event", G_CALLBACK(OnButtonRelease), this);
     g_signal_connect(view, "leave-notify-event", G_CALLBACK(OnLeave), this);
+    g_signal_connect(view, "enter-notify-event", G_CALLBACK(OnEnter), this);
     gdk_window_add_filter(nullptr, OnXEvent, this);
 }
 
@@ -66,7 +86,8 @@ bool EmbeddedView::Show(const std::string& url)
         // Its size changes and its end, before the window goes in, so neither can slip by.
         XSelectInput(display, parent, StructureNotifyMask);
         gdk_window_add_filter(parentWindow, OnXEvent, this);
-        gtk_window_set_default_size(GTK_WINDOW(window), attributes.width, attributes.height);
+        gtk_window_set_default_size(GTK_WINDOW(window), Scaled(attributes.width, scale),
+                                    Scaled(attributes.height, scale));
         gtk_widget_realize(window);
         self = GDK_WINDOW_XID(gtk_widget_get_window(window));
         // Unmapped while it moves in, so no window manager ever takes it as a toplevel of its own.
@@ -84,7 +105,7 @@ bool EmbeddedView::Show(const std::string& url)
 
 void EmbeddedView::FollowParent(int width, int height)
 {
-    gtk_window_resize(GTK_WINDOW(window), width > 0 ? width : 1, height > 0 ? height : 1);
+    gtk_window_resize(GTK_WINDOW(window), Scaled(width, scale), Scaled(height, scale));
 }
 
 void EmbeddedView::TakeFocus(Time time)
@@ -150,11 +171,43 @@ gboolean EmbeddedView::OnButtonRelease(GtkWidget* widget, GdkEventButton* event,
     return FALSE;
 }
 
+// The host's shortcuts work again as soon as the pointer is back over the host, unless the user is
+// typing a value: a half-typed field keeps the keyboard until Enter, Tab, Escape or a click. The page
+// may not have told yet of keys typed just before the pointer left, so it is asked first: its answer
+// comes after everything it said before.
 gboolean EmbeddedView::OnLeave(GtkWidget*, GdkEventCrossing* event, gpointer data)
 {
-    if (event->detail != GDK_NOTIFY_INFERIOR && event->mode == GDK_CROSSING_NORMAL)
-        static_cast<EmbeddedView*>(data)->ReturnFocus();
+    auto& v = *static_cast<EmbeddedView*>(data);
+    if (event->detail != GDK_NOTIFY_INFERIOR && event->mode == GDK_CROSSING_NORMAL) {
+        v.pointerInside = false;
+        if (!v.editing)
+            webkit_web_view_evaluate_javascript(v.view, "0", -1, "brelvo-view", nullptr, nullptr, OnPageCaughtUp, data);
+    }
     return FALSE;
+}
+
+void EmbeddedView::OnPageCaughtUp(GObject*, GAsyncResult* result, gpointer data)
+{
+    auto& v = *static_cast<EmbeddedView*>(data);
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(v.view, result, nullptr))
+        g_object_unref(value);
+    if (!v.editing && !v.pointerInside)
+        v.ReturnFocus();
+}
+
+gboolean EmbeddedView::OnEnter(GtkWidget*, GdkEventCrossing* event, gpointer data)
+{
+    if (event->detail != GDK_NOTIFY_INFERIOR)
+        static_cast<EmbeddedView*>(data)->pointerInside = true;
+    return FALSE;
+}
+
+void EmbeddedView::OnTextEditing(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    auto& v = *static_cast<EmbeddedView*>(data);
+    v.editing = jsc_value_to_boolean(webkit_javascript_result_get_js_value(result));
+    if (!v.editing && !v.pointerInside)
+        v.ReturnFocus();
 }
 
 void EmbeddedView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
@@ -166,6 +219,16 @@ void EmbeddedView::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer
 void EmbeddedView::OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     auto& v = *static_cast<EmbeddedView*>(data);
+    // A new web process loads the page again, and the page opens the editor again. One that keeps
+    // failing is given up.
+    const gint64 now = g_get_monotonic_time();
+    while (!v.crashes.empty() && now - v.crashes.front() > kCrashWindow)
+        v.crashes.pop_front();
+    v.crashes.push_back(now);
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && static_cast<int>(v.crashes.size()) <= kMaxCrashes) {
+        webkit_web_view_reload(v.view);
+        return;
+    }
     v.report(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "error the page ran out of memory"
                                                                 : "error the page's web process crashed");
     v.failed = true;

@@ -1,8 +1,9 @@
 // brelvozilk-editor-view PARENT: shows the editor page inside the X11 window PARENT. The page's address
 // carries the editor's token, and command lines are visible to every local user, so the address comes
 // as the first line of standard input instead. The program ends when that input closes (the UI ended
-// it, or the host died), when PARENT is destroyed, or on SIGTERM. Standard output carries one line per
-// event for the UI: "ready" once the page has loaded, "error <reason>" when something failed.
+// it, or the host died), when PARENT is destroyed, or on SIGTERM. Every later line of input ("ping") is
+// answered with "pong" from the main loop, so the UI notices a view that stopped. Standard output carries
+// one line per event for the UI: "ready" once the page has loaded, "error <reason>" when something failed.
 // Exit status: 0 ended as asked, 1 the page's process failed, 2 bad use, 3 no display or parent.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -39,12 +40,18 @@ bool ReadAddress(std::string& url)
     return false;
 }
 
-// Main thread: standard input readable or closed. Nothing more is expected on it: its end ends the view.
+// Main thread: standard input readable or closed. Each line is the UI asking whether we still run; its
+// end ends the view.
 gboolean OnInput(gint fd, GIOCondition, gpointer)
 {
     char buffer[256];
-    if (read(fd, buffer, sizeof buffer) > 0)
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) {
+        for (ssize_t i = 0; i < got; ++i)
+            if (buffer[i] == '\n')
+                Report("pong");
         return G_SOURCE_CONTINUE;
+    }
     gtk_main_quit();
     return G_SOURCE_REMOVE;
 }
@@ -73,6 +80,8 @@ int main(int argc, char** argv)
         Report("error no editor address");
         return 2;
     }
+    // The host's window is an X11 window, whatever the session: under Wayland the host runs on XWayland.
+    gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         Report("error cannot open the X display");
         return 3;

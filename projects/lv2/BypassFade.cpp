@@ -40,6 +40,13 @@ BypassFade::BypassFade(int channels_, int maxFrames, int maxLatency, int fadeFra
         lines[c].assign(static_cast<std::size_t>(history + maxFrames), 0.0);
 }
 
+void BypassFade::Restart() noexcept
+{
+    for (int c = 0; c < channels; ++c)
+        std::fill(lines[c].begin(), lines[c].end(), 0.0);
+    running = false;
+}
+
 void BypassFade::TakeInput(const float* const* in, double* const* slices, int nFrames) noexcept
 {
     const bool steadyWet = SteadyWet();
@@ -65,6 +72,7 @@ void BypassFade::Mix(const double* const* processed, float* const* out, int nFra
         // TakeInput kept the history already.
         for (int c = 0; c < channels; ++c)
             ToHost(processed[c], out[c], nFrames);
+        running = true;
         return;
     }
     const int delay = std::clamp(latency, 0, history);
@@ -88,6 +96,7 @@ void BypassFade::Mix(const double* const* processed, float* const* out, int nFra
         std::copy(lines[c].begin() + nFrames, lines[c].begin() + nFrames + history, lines[c].begin());
     }
     mix = fadeEnd;
+    running = true;
 }
 
 } // namespace brelvo::lv2

@@ -13,9 +13,17 @@ public:
     // history per channel; the fade takes `fadeFrames` frames.
     BypassFade(int channels, int maxFrames, int maxLatency, int fadeFrames);
 
-    // Audio thread, once per cycle: whether the plug-in's output is wanted (the fade starts from where
-    // it stands).
-    void SetEnabled(bool enabled) noexcept { target = enabled ? 1.0 : 0.0; }
+    // Audio thread, once per cycle: whether the plug-in's output is wanted. A change while running fades
+    // from where the mix stands; before the first slice there is nothing to fade from, so an instance
+    // started bypassed passes the delayed input from its first frame.
+    void SetEnabled(bool enabled) noexcept
+    {
+        target = enabled ? 1.0 : 0.0;
+        if (!running)
+            mix = target;
+    }
+    // Host thread, never during a cycle: processing starts afresh (activation), with no history.
+    void Restart() noexcept;
 
     // Audio thread, before the plug-in processes a slice in place: every channel's host input, widened
     // into `slices` for the plug-in and kept as the dry signal as far as the mix needs it (while the
@@ -34,6 +42,7 @@ private:
     const double step; // fade change per frame
     double mix = 1.0;  // 1 processed, 0 bypassed
     double target = 1.0;
+    bool running = false; // a slice was mixed since the start
     // Per channel: `history` frames of earlier input, then the current slice's input.
     std::array<std::vector<double>, 2> lines;
 };

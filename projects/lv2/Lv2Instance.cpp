@@ -58,8 +58,11 @@ Lv2Instance::Lv2Instance(int channels_, double sampleRate_, const HostFeatures& 
         buffers[c].assign(static_cast<std::size_t>(maxBlock), 0.0);
         ptrs[c] = buffers[c].data();
     }
+    // The ports are the truth at every cycle: a link never moves a value behind the host's back.
+    plugin->SetLinksFollow(BrelvoZilk::LinksFollow::EditorAlone);
     profile.SetChannelConnections(channels, channels);
-    profile.Initialise();
+    // The host's rate is known here already: "Auto" is chosen for it, not for the start-up rate.
+    profile.InitialiseAtRate(sampleRate);
     // The ports start at the defaults the initialisation just applied.
     for (int i = 0; i < kNumControlPorts; ++i) {
         lastControls[i] = static_cast<float>(plugin->GetParam(i).Value());
@@ -91,11 +94,13 @@ void Lv2Instance::ConnectPort(std::uint32_t port, void* data) noexcept
     }
 }
 
-// The host's rate arrives here, after the defaults, as a VST3 host sets it up before processing.
-// From here on re-designs wait for the audio thread (a restore included).
+// The reset for the host's rate and block length, as a VST3 host sets it up before processing; the
+// plug-in and the bypass start clean. From here on re-designs wait for the audio thread (a restore
+// included).
 void Lv2Instance::Activate()
 {
     profile.SetSampleRateAndBlockSize(sampleRate, maxBlock);
+    bypass.Restart();
     profile.SetProcessing(true);
 }
 
@@ -141,7 +146,7 @@ void Lv2Instance::FindControlArray() noexcept
 
 void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept
 {
-    for (const int i : kControlOrder) {
+    for (int i = 0; i < kNumControlPorts; ++i) {
         if (controls[i] == nullptr)
             continue;
         const float v = *controls[i];
@@ -151,10 +156,9 @@ void Lv2Instance::ApplyMovedControls(bool afterRestore) noexcept
         const float last = lastControls[i];
         lastControls[i] = v;
         if (afterRestore) {
-            // After a restore the port is the truth, whatever it held before, except for a value a link sets:
-            // the host never saw the plug-in set it, so its port may be stale. A port that already shows the
+            // After a restore the port is the truth, whatever it held before. A port that already shows the
             // plug-in's value leaves that value exact (it may have more digits than a port holds).
-            if (v == static_cast<float>(plugin->GetParam(i).Value()) || plugin->IsSetByLink(i))
+            if (v == static_cast<float>(plugin->GetParam(i).Value()))
                 continue;
         } else if (v == last) {
             continue;

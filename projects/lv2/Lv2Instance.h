@@ -18,8 +18,8 @@ namespace brelvo::lv2 {
 
 class Lv2Instance {
 public:
-    // Host thread (instantiate): creates the plug-in, passes the defaults through the change handler
-    // and sizes every buffer for `features.maxBlockLength` frames. Throws on failure.
+    // Host thread (instantiate): creates the plug-in, passes the defaults through the change handler at
+    // the host's rate and sizes every buffer for `features.maxBlockLength` frames. Throws on failure.
     Lv2Instance(int channels, double sampleRate, const HostFeatures& features);
 
     Lv2Instance(const Lv2Instance&) = delete;
@@ -35,7 +35,7 @@ public:
     void Run(std::uint32_t nFrames) noexcept;
     // Host thread, after a state restore (never during Run): the host has set, or will set, the control
     // ports to the values it saved with the state, so the next cycle makes the plug-in take every port
-    // value that differs from what it holds, but for a value a link sets.
+    // value that differs from what it holds.
     void FollowPortsAfterRestore() noexcept { followPorts.store(true, std::memory_order_release); }
 
     BrelvoZilk& Plugin() { return *plugin; }
@@ -44,7 +44,7 @@ public:
 
 private:
     // Audio thread: every control port whose value differs from the last cycle (after a restore: from
-    // the plug-in's value) becomes a host change; switches before values.
+    // the plug-in's value) becomes a host change, which links nothing.
     void ApplyControlChanges() noexcept;
     bool AnyControlMoved() const noexcept;
     void FindControlArray() noexcept;

@@ -66,18 +66,6 @@ constexpr int NumPorts(int channels)
     return EnabledPort(channels) + 1;
 }
 
-// Switches first (the two links and every on/off), then values, each group in index order: one cycle
-// that turns a link off and moves a gain moves that gain alone.
-inline constexpr std::array<int, kNumControlPorts> kControlOrder = [] {
-    std::array<int, kNumControlPorts> order{};
-    std::size_t n = 0;
-    for (const bool switches : {true, false})
-        for (int i = 0; i < kNumControlPorts; ++i)
-            if ((kParamTable[static_cast<std::size_t>(i)].kind == ParamKind::Switch) == switches)
-                order[n++] = i;
-    return order;
-}();
-
 // Top of the meter levels' range in dBFS (the bottom is the meters' floor): room above full scale
 // for hot signals.
 inline constexpr double kLevelPortMaximum = 24.0;

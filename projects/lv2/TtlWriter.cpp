@@ -174,8 +174,9 @@ AudioNames AudioPortNames(int channels, int channel)
 std::string LevelPortProperties()
 {
     std::string out;
-    Add(out, "        lv2:minimum ", Number(kMeterFloor), " ;\n        lv2:maximum ", Number(kLevelPortMaximum),
-        " ;\n        units:unit units:db ;\n");
+    // The default is what a host shows before the plug-in first runs: silence, not a full meter.
+    Add(out, "        lv2:default ", Number(kMeterFloor), " ;\n        lv2:minimum ", Number(kMeterFloor),
+        " ;\n        lv2:maximum ", Number(kLevelPortMaximum), " ;\n        units:unit units:db ;\n");
     return out;
 }
 
@@ -364,7 +365,8 @@ void AppendUis(std::string& out)
 
     Add(out, "<", kX11UiUri, ">\n");
     out += "    a ui:X11UI ;\n";
-    out += "    rdfs:comment \"Shows the editor page inside the host's plug-in window, wired to the plug-in's ports.\" ;\n";
+    out += "    rdfs:comment \"Shows the editor page inside the host's plug-in window, wired to the plug-in's ports.\" "
+           ";\n";
     out += "    lv2:extensionData ui:idleInterface ;\n";
     out += "    lv2:requiredFeature ui:parent , ui:idleInterface ;\n";
     out += "    lv2:optionalFeature ui:resize , ui:touch ;\n";

@@ -95,19 +95,29 @@ BrowserLauncher::~BrowserLauncher()
 
 bool BrowserLauncher::Open(const std::string& url, std::string& error)
 {
-    std::string pattern = TempRoot() + "/brelvozilk-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) { // created with mode 0700
-        error = "cannot create a private folder: " + SystemError(errno);
-        return false;
+    if (folder.empty()) {
+        std::string pattern = TempRoot() + "/brelvozilk-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) { // created with mode 0700
+            error = "cannot create a private folder: " + SystemError(errno);
+            return false;
+        }
+        folder = pattern;
     }
-    folder = pattern;
+    // Every opening uses the one file: written aside and renamed over it, so a browser still reading
+    // the last one never sees half a file.
     const std::string page = folder + "/editor.html";
-    if (!WritePrivateFile(page,
+    const std::string next = folder + "/editor.html.new";
+    unlink(next.c_str());
+    if (!WritePrivateFile(next,
                           "<!DOCTYPE html><meta charset=\"utf-8\"><title>BrelvoZilk</title>"
                           "<script>location.replace(\"" +
                               url + "\");</script>\n",
                           error))
         return false;
+    if (rename(next.c_str(), page.c_str()) != 0) {
+        error = "cannot write " + page + ": " + SystemError(errno);
+        return false;
+    }
 
     // What the user is told is the private file, never the address: the token stays out of logs.
     pid_t pid = 0;

@@ -25,6 +25,8 @@ constexpr std::chrono::milliseconds kStreamHeartbeat{1000};
 constexpr std::string_view kClosedEvent = "event: closed\ndata: closed\n\n";
 // How long Stop gives the open streams to send that event.
 constexpr std::chrono::milliseconds kFarewellTime{20};
+// When a page the host was too busy for loads again.
+constexpr const char* kRetrySeconds = "1";
 
 // Compares without stopping at the first difference, so timing tells nothing about the token.
 bool SameSecret(std::string_view a, std::string_view b)
@@ -155,6 +157,7 @@ struct EditorServerRoutes {
         std::string body;    // an upload's body as it arrives
         bool asked = false;  // the page: its request thread was started (the connection suspended)
         unsigned status = 0; // the page: the answer, once its request thread is done
+        bool again = false;  // the page: a refused page that loads again by itself
         std::string reply;
     };
 
@@ -288,6 +291,10 @@ struct EditorServerRoutes {
                 try {
                     request.reply = server.handlers.openEditor();
                     request.status = MHD_HTTP_OK;
+                } catch (const EditorBusy& e) {
+                    request.reply = std::string(e.what()) + "\n";
+                    request.status = MHD_HTTP_SERVICE_UNAVAILABLE;
+                    request.again = true;
                 } catch (const EditorUnavailable& e) {
                     request.reply = std::string(e.what()) + "\n";
                     request.status = MHD_HTTP_SERVICE_UNAVAILABLE;
@@ -306,8 +313,14 @@ struct EditorServerRoutes {
         }
         if (request.status == 0)
             return MHD_YES; // not yet (the library calls again once resumed)
-        if (request.status != MHD_HTTP_OK)
-            return Respond(connection, request.status, request.reply);
+        if (request.status != MHD_HTTP_OK) {
+            MHD_Response* response = TextResponse(request.reply);
+            if (response != nullptr && request.again) {
+                MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, kRetrySeconds);
+                MHD_add_response_header(response, "Refresh", kRetrySeconds);
+            }
+            return Queue(connection, request.status, response);
+        }
         MHD_Response* response =
             MHD_create_response_from_buffer(request.reply.size(), request.reply.data(), MHD_RESPMEM_MUST_COPY);
         if (response != nullptr) {

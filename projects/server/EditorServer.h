@@ -28,6 +28,11 @@ namespace brelvo {
 struct EditorUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// The host had no time for the page just now: the answer asks the browser to load the page again
+// shortly by itself (an embedded view has no reload key).
+struct EditorBusy : EditorUnavailable {
+    using EditorUnavailable::EditorUnavailable;
+};
 
 // What the server asks of the editor's host; each is called on one of the server's threads.
 struct EditorServerHandlers {

@@ -38,11 +38,14 @@ constexpr std::string_view kGlue = R"(<script>
   // Once the editor is gone the page says so, sends nothing and runs nothing that answers later.
   let closed = false;
   let events = null;
-  function showClosed() {
-    if (closed) return;
+  function stop() {
     closed = true;
     waiting.length = 0;
     events?.close();
+  }
+  function showClosed() {
+    if (document.getElementById("editor-closed")) return;
+    stop();
     const cover = document.createElement("div");
     cover.id = "editor-closed";
     cover.textContent = "This editor is closed.";
@@ -58,8 +61,17 @@ constexpr std::string_view kGlue = R"(<script>
   };
   // An editor, not a document: no browser menu on a right click.
   window.addEventListener("contextmenu", (event) => event.preventDefault());
+  // A stream that broke (the browser's network process went, the connection dropped) is followed by a
+  // fresh page, which opens the editor again, once the server answers; a server that is gone for good
+  // means the editor is closed.
+  function comeBack(tries) {
+    setTimeout(() => {
+      fetch(location.href, { method: "HEAD", cache: "no-store" })
+        .then(() => location.reload(), () => { if (tries > 1) comeBack(tries - 1); else showClosed(); });
+    }, 1000);
+  }
   // The stream ends with a "closed" event when the editor closes or another page takes it over; a
-  // failed or refused stream (204 after a takeover) is not reopened either.
+  // refused stream (204 after a takeover) is not reopened either.
   window.addEventListener("load", () => {
     if (closed) return;
     events = new EventSource("/events" + query);
@@ -68,7 +80,15 @@ constexpr std::string_view kGlue = R"(<script>
       try { (0, eval)(event.data); } catch (error) { console.error(error); }
     };
     events.addEventListener("closed", showClosed);
-    events.onerror = showClosed;
+    events.onerror = () => {
+      if (closed) return;
+      if (events.readyState === EventSource.CLOSED) {
+        showClosed();
+        return;
+      }
+      stop(); // nothing more goes out from this page
+      comeBack(5);
+    };
   });
 })();
 </script>

@@ -131,9 +131,9 @@ describe('typing', () => {
   const cases = [
     { box: '#input-gain-val', id: 11, text: '20', shows: '15', sends: 1, why: 'above the range is clamped' },
     { box: '#input-gain-val', id: 11, text: '-3.14', shows: '-3.1', sends: normalize(11, -3.14), why: 'shown at step 0.1, sent exactly' },
-    { box: '#preemph-freq', id: 19, text: '', shows: '1000', sends: 0, why: 'an empty frequency is its minimum' },
-    { box: '#preemph-gain', id: 20, text: '', shows: '0', sends: null, why: 'an empty gain is 0 dB (unchanged, so nothing sent)' },
-    { box: '#deemph-gain', id: 22, text: '', shows: '0', sends: 0.5, why: 'an empty gain is 0 dB', start: 0.9 },
+    { box: '#preemph-freq', id: 19, text: '', shows: '3500', sends: null, why: 'an emptied field shows its value again' },
+    { box: '#deemph-gain', id: 22, text: '-', shows: '12', sends: null, why: 'a lone minus is not a number: never 0', start: 0.9 },
+    { box: '#input-gain-val', id: 11, text: '1-', shows: '6', sends: null, why: 'unreadable text is not 0 either', start: 0.7 },
     { box: '#dither-level-val', id: 10, text: '-200', shows: '-120', sends: 0, why: 'below the range is clamped' },
     { box: '#deemph-freq', id: 21, text: '8000', shows: '8000', sends: normalize(21, 8000), why: 'logarithmic mapping' },
   ];
@@ -168,6 +168,70 @@ describe('typing', () => {
     await page.keyboard.press('Tab');
     assert.equal(await page.inputValue('#output-sat-amount-val'), '42');
     near(await valueOf(page, 16), 0.42, 'saturation');
+    await page.close();
+  });
+});
+
+// A field being typed into, ended in each way a user ends it. The window losing the keyboard is
+// played as the browser plays it: the field and the window hear "blur" while the field stays the
+// page's focused element.
+describe('applying what was typed', () => {
+  const leaveWindow = (page) => page.evaluate(() => {
+    document.activeElement.dispatchEvent(new FocusEvent('blur'));
+    window.dispatchEvent(new FocusEvent('blur'));
+  });
+  const cases = [
+    { why: 'Enter applies', end: (page) => page.keyboard.press('Enter'), shows: '7', sends: 0.07 },
+    { why: 'Tab applies', end: (page) => page.keyboard.press('Tab'), shows: '7', sends: 0.07 },
+    { why: 'a click elsewhere in the page applies', end: (page) => page.mouse.click(400, 20), shows: '7', sends: 0.07 },
+    { why: 'Escape puts the shown value back', end: (page) => page.keyboard.press('Escape'), shows: '50', sends: null },
+    { why: 'the window losing the keyboard applies nothing and keeps the text',
+      end: leaveWindow, shows: '7', sends: null, stillEditing: true },
+  ];
+  for (const c of cases) {
+    test(`"7" typed over 50 % saturation: ${c.why}`, async () => {
+      const page = await described();
+      await run(page, calls.value(12, 0.5));
+      await page.evaluate(() => {
+        window.editing = [];
+        window.addEventListener('TextEditing', (event) => window.editing.push(event.detail.editing));
+      });
+      await page.click('#input-sat-amount-val');
+      await page.keyboard.type('7');
+      await c.end(page);
+      assert.equal(await page.inputValue('#input-sat-amount-val'), c.shows);
+      assert.deepEqual(await sent(page), c.sends === null ? [] : [{ msg: 'SPVFUI', paramIdx: 12, value: c.sends }]);
+      const focused = await page.evaluate(() => document.activeElement.id);
+      assert.equal(focused === 'input-sat-amount-val', Boolean(c.stillEditing), `focus on ${focused}`);
+      assert.deepEqual(await page.evaluate(() => window.editing), c.stillEditing ? [true] : [true, false],
+        'the embedder hears when typing starts and ends');
+      await page.close();
+    });
+  }
+
+  test('a lone "-" over 6 dB input gain survives the window losing the keyboard; Enter then puts 6 back', async () => {
+    const page = await described();
+    await run(page, calls.value(11, normalize(11, 6)));
+    await page.click('#input-gain-val');
+    await page.keyboard.type('-');
+    await leaveWindow(page);
+    assert.deepEqual(await sent(page), [], 'not 0 dB, and no link follows');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.inputValue('#input-gain-val'), '6');
+    assert.deepEqual(await sent(page), []);
+    near(await valueOf(page, 11), normalize(11, 6), 'input gain');
+    await page.close();
+  });
+
+  test('a click without typing is no editing: the embedder may take the keyboard back at once', async () => {
+    const page = await described();
+    await page.evaluate(() => {
+      window.editing = [];
+      window.addEventListener('TextEditing', (event) => window.editing.push(event.detail.editing));
+    });
+    await page.click('#preemph-gain');
+    await leaveWindow(page);
+    assert.deepEqual(await page.evaluate(() => window.editing), []);
     await page.close();
   });
 });

@@ -119,12 +119,12 @@ describe('brelvozilk edit in Chromium', () => {
     assert.deepEqual(await pageBox(), [800, 600, 800, 600, 14.4], 'opened, the page fills the window');
     await page.mouse.move(796, 596);
     await page.mouse.down();
-    await page.mouse.move(700, 596, { steps: 4 });
+    await page.mouse.move(700, 525, { steps: 4 });
     await edit.waitFor(/^editor resized to 700 x 525$/);
     await page.waitForFunction(() => document.body.getBoundingClientRect().width === 700);
     assert.deepEqual(await pageBox(), [700, 525, 700, 525, 12.6]);
     // Still held: beyond the window the page stops at the window's size.
-    await page.mouse.move(1000, 596, { steps: 4 });
+    await page.mouse.move(1000, 750, { steps: 4 });
     await page.mouse.up();
     await edit.waitFor(/^editor resized to 1000 x 750$/);
     await page.waitForFunction(() => document.body.getBoundingClientRect().width === 800);

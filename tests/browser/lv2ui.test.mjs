@@ -36,6 +36,14 @@ async function endSession({ folder, ui, browser }) {
   if (folder) rmSync(folder, { recursive: true, force: true });
 }
 
+// A fresh session around the suite's tests: its fields are there once the tests run.
+function sessionForSuite() {
+  const session = {};
+  before(async () => Object.assign(session, await startSession()));
+  after(() => endSession(session));
+  return session;
+}
+
 // Polls `condition` every 10 ms for up to 10 s.
 async function until(condition, describe) {
   for (const end = Date.now() + 10000; !condition();) {
@@ -47,17 +55,10 @@ async function until(condition, describe) {
 const writes = (lines, port) => lines.filter((l) => l.startsWith(`write ${port} `)).map((l) => Number(l.split(' ')[2]));
 
 describe('the LV2 editor UI in Chromium', () => {
-  let browser;
-  let ui;
-  let folder;
-
-  before(async () => {
-    ({ folder, ui, browser } = await startSession());
-  });
-
-  after(() => endSession({ folder, ui, browser }));
+  const session = sessionForSuite();
 
   test('the page follows the host, writes to it, and closing it closes the UI', async () => {
+    const { ui, browser } = session;
     await ui.waitFor(/^shown$/);
     const url = (await ui.waitFor(/^opened: http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{32}$/)).slice('opened: '.length);
 
@@ -79,13 +80,13 @@ describe('the LV2 editor UI in Chromium', () => {
     await page.waitForFunction(() => document.querySelectorAll('#meter-in td.meter-on').length > 0);
     await page.waitForFunction(() => document.querySelectorAll('#meter-out td.meter-on').length > 0);
 
-    // A host change moves the page, and the link moves the output gain there and on the host.
+    // A host change moves the page and links nothing: the host's controls are what the plug-in plays.
     ui.send('port 11 -6');
     await page.waitForFunction(() => document.getElementById('input-gain-val').value === '-6');
-    await page.waitForFunction(() => document.getElementById('output-gain-val').value === '6');
-    await ui.waitFor(/^write 15 6$/);
+    assert.equal(await page.inputValue('#output-gain-val'), '0');
+    assert.ok(!ui.lines.some((line) => line.startsWith('write ')), ui.lines.join('\n'));
 
-    // Dragging the input gain up: the host gets it and the linked output gain.
+    // Dragging the input gain up on the page: the host gets it and the linked output gain.
     const knob = await page.locator('#input-gain').boundingBox();
     const x = knob.x + knob.width / 2;
     const y = knob.y + knob.height / 2;
@@ -120,19 +121,11 @@ describe('the LV2 editor UI in Chromium', () => {
 });
 
 describe('an LV2 editor page whose editor closed', () => {
-  let browser;
-  let ui;
-  let folder;
-
-  before(async () => {
-    ({ folder, ui, browser } = await startSession());
-  });
-
-  after(() => endSession({ folder, ui, browser }));
+  const session = sessionForSuite();
 
   // A page of the editor, its event sources kept where the test can see them.
   async function openPage(url, route) {
-    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    const page = await session.browser.newPage({ viewport: { width: 800, height: 600 } });
     await page.addInitScript(() => {
       const Original = window.EventSource;
       window.sources = [];
@@ -156,6 +149,7 @@ describe('an LV2 editor page whose editor closed', () => {
   }
 
   test('taken over, refused or hidden, the page says it is closed and stops listening', async () => {
+    const { ui } = session;
     await ui.waitFor(/^shown$/);
     const addresses = () => ui.lines.filter((line) => line.startsWith('opened: ')).map((line) => line.slice(8));
     const url = addresses()[0] ?? (await ui.waitFor(/^opened: /)).slice(8);
@@ -185,6 +179,27 @@ describe('an LV2 editor page whose editor closed', () => {
     await late.evaluate(() => SPVFUI(12, 0.5));
     await shownClosed(late);
     await ui.waitFor(/^closed$/); // its stream ended, as when a page is closed
+    ui.child.stdin.end();
+  });
+});
+
+describe('an LV2 editor page whose event stream broke', () => {
+  const session = sessionForSuite();
+
+  test('loads again by itself, opens the editor again and follows the host', async () => {
+    const { ui, browser } = session;
+    await ui.waitFor(/^shown$/);
+    const url = (await ui.waitFor(/^opened: /)).slice(8);
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    // The first stream breaks as a connection does when the browser's network process goes.
+    let streams = 0;
+    await page.route('**/events?*', (route) => (streams++ === 0 ? route.abort('connectionreset') : route.continue()));
+    await page.goto(url);
+    await until(() => streams === 2, () => `${streams} streams opened`);
+    await page.waitForFunction(() => document.getElementById('preemph-freq').value === '3500');
+    ui.send('port 11 -6');
+    await page.waitForFunction(() => Number(document.getElementById('input-gain-val').value) === -6);
+    assert.equal(await page.$('#editor-closed'), null, 'not shown closed');
     ui.child.stdin.end();
   });
 });

@@ -211,7 +211,7 @@ describe('without the plug-in', () => {
     await page.mouse.down();
     await page.mouse.move(700, 500);
     await page.mouse.up();
-    assert.ok(page.state.console.some((m) => m.text === '{"x":700,"y":525}'), 'the request is logged');
+    assert.ok(page.state.console.some((m) => m.text === '{"x":700,"y":500}'), 'the request is logged');
     assert.deepEqual(page.state.errors, []);
     await page.close();
   });

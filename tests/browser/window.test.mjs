@@ -245,18 +245,27 @@ describe('resize handle', () => {
     });
   }
 
-  test('opened at 800 x 600: 1600 x 1200 at most, 400 x 300 at least, 700 gives 700 x 525', async () => {
+  test('opened at 800 x 600: 1600 x 1200 at most, 400 x 300 at least, the pointer at 700, 525 gives 700 x 525', async () => {
     const page = await openEditor(browser);
-    const requests = await dragHandle(page, [[2000, 300], [1600, 900], [100, 100], [400, 20], [700, 10]]);
+    const requests = await dragHandle(page, [[2000, 1300], [1600, 900], [100, 100], [400, 20], [700, 525]]);
     assert.deepEqual(requests, [
-      '{"x":1600,"y":1200}', '{"x":1600,"y":1200}', '{"x":400,"y":300}', '{"x":400,"y":300}', '{"x":700,"y":525}',
+      '{"x":1600,"y":1200}', '{"x":1600,"y":900}', '{"x":400,"y":300}', '{"x":400,"y":300}', '{"x":700,"y":525}',
     ]);
     await page.close();
   });
 
-  test('opened at another size, limits and proportions follow that size', async () => {
+  test('the width follows the pointer\'s x and the height its y, both ways', async () => {
+    const page = await openEditor(browser);
+    const requests = await dragHandle(page, [[700, 400], [600, 700], [900, 450], [900, 800], [500, 800]]);
+    assert.deepEqual(requests, [
+      '{"x":700,"y":400}', '{"x":600,"y":700}', '{"x":900,"y":450}', '{"x":900,"y":800}', '{"x":500,"y":800}',
+    ], 'up-left shrinks both, down grows only the height, left only the width');
+    await page.close();
+  });
+
+  test('opened at another size, the limits follow that size', async () => {
     const page = await openEditor(browser, { width: 1000, height: 500 });
-    const requests = await dragHandle(page, [[300, 100], [2500, 100], [700, 100]]);
+    const requests = await dragHandle(page, [[300, 100], [2500, 1100], [700, 350]]);
     assert.deepEqual(requests, ['{"x":500,"y":250}', '{"x":2000,"y":1000}', '{"x":700,"y":350}']);
     await page.close();
   });

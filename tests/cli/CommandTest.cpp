@@ -195,8 +195,50 @@ TEST(Command, ExitStatusSaysHowItEnded)
     const Result help = RunCommand("--help");
     EXPECT_NE(help.out.find("Exit status: 0 done, 1 failed"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("2 usage error"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("edit runs until Ctrl-C and then exits 0"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("130 a render interrupted (Ctrl-C, SIGTERM, SIGHUP); edit runs until one of those and "
+                            "then exits 0"),
+              std::string::npos)
+        << help.out;
     EXPECT_EQ(RunCommand("--version").out, "brelvozilk 1.0.3\n");
+}
+
+// --set takes one setting and is repeated for more; the help says so, and a name with a space left
+// unquoted or a second setting after one --set gets a hint to the form that works.
+TEST(Command, SetTakesOneSettingEachAndHintsAtQuotes)
+{
+    const Folder folder;
+    const std::string in = folder.path + "/in.wav";
+    const std::string out = folder.path + "/out.wav";
+    const Result help = RunCommand("render --help");
+    EXPECT_NE(help.out.find("--set NAME=VALUE "), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("NAME=VALUE ..."), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("One parameter per --set, repeated for more: --set \"Input Gain=6\" --set "
+                            "\"Output Gain=-3\""),
+              std::string::npos)
+        << help.out;
+
+    const std::string kHint = "Run with --help for more information.\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"render " + in + " " + out + " --set Input Gain=6",
+         "brelvozilk: The following argument was not expected: Gain=6\n"
+         "brelvozilk: a name with a space needs quotes: --set \"Input Gain=6\"\n"},
+        {"render --set Input Gain=6 " + in,
+         "brelvozilk: --set takes NAME=VALUE, not \"Input\" (run 'brelvozilk params' for the names)\n"
+         "brelvozilk: a name with a space needs quotes: --set \"Input Gain=6\"\n"},
+        {"render " + in + " " + out + " --set 'Input Gain=6' 'Output Gain=-3'",
+         "brelvozilk: The following argument was not expected: Output Gain=-3\n"
+         "brelvozilk: --set takes one NAME=VALUE; repeat it for each: --set \"Input Gain=6\" --set \"Output "
+         "Gain=-3\"\n"},
+    };
+    for (const auto& [args, message] : cases) {
+        const Result r = RunCommand(args);
+        EXPECT_EQ(r.exitCode, 2) << args;
+        EXPECT_EQ(r.err, message + kHint) << args;
+        EXPECT_FALSE(std::filesystem::exists(out)) << args;
+    }
+    const Result both = RunCommand("render " + in + " " + out + " --set 'Input Gain=6' --set 'Output Gain=-3'");
+    EXPECT_EQ(both.exitCode, 0) << both.err;
+    EXPECT_NE(both.err.find("Input Gain = 6 dB, Output Gain = -3 dB"), std::string::npos) << both.err;
 }
 
 // A state file in a temporary folder, removed with the object.

@@ -39,8 +39,21 @@ constexpr double kPatience = 60;
 // A running `brelvozilk edit`, its output read line by line.
 class Edit {
 public:
-    explicit Edit(std::vector<std::string> args)
+    // `changes` to this process's environment: "NAME=VALUE" sets one, "NAME" removes it.
+    explicit Edit(std::vector<std::string> args, const std::vector<std::string>& changes = {})
     {
+        std::vector<std::string> environment;
+        const auto name = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::none_of(changes.begin(), changes.end(), [&](const std::string& c) { return name(c) == name(*e); }))
+                environment.emplace_back(*e);
+        for (const std::string& c : changes)
+            if (c.find('=') != std::string::npos)
+                environment.push_back(c);
+        std::vector<char*> envp;
+        for (auto& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         posix_spawn_file_actions_t actions;
@@ -53,7 +66,7 @@ public:
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid, BRELVOZILK_PATH, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, BRELVOZILK_PATH, &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         fd = out[0];
@@ -392,6 +405,28 @@ TEST(EditCommand, StateFileIsRestoredFirstAndAudioFileLoops)
     EXPECT_EQ(edit.Stop(SIGTERM), 0);
 }
 
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) end the command alike: the state saved, exit 0, and
+// the private folder --open made for the browser removed.
+TEST(EditCommand, EveryStopSignalSavesTheStateAndCleansUp)
+{
+    TempFolder folder;
+    const fs::path temporary = folder.path / "tmp";
+    fs::create_directory(temporary);
+    const fs::path noPrograms = folder.path / "bin"; // no xdg-open: no browser starts
+    fs::create_directory(noPrograms);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const fs::path state = folder.path / ("s" + std::to_string(signal) + ".state");
+        Edit edit({"--open", "--save-state", state.string()},
+                  {"TMPDIR=" + temporary.string(), "XDG_RUNTIME_DIR", "PATH=" + noPrograms.string()});
+        EXPECT_NE(edit.WaitFor("--open: cannot start xdg-open"), "") << signal;
+        EXPECT_FALSE(fs::is_empty(temporary)) << signal << ": the forwarding page's folder is made";
+        EXPECT_EQ(edit.Stop(signal), 0) << signal;
+        EXPECT_NE(edit.WaitFor("state saved to '" + state.string() + "'", 0), "") << signal;
+        EXPECT_NEAR(StateValue(state, "Input Gain"), 0.0, 1e-9) << signal;
+        EXPECT_TRUE(fs::is_empty(temporary)) << signal << ": nothing left in the temporary folder";
+    }
+}
+
 TEST(EditCommand, ErrorsAreClearAndExitNonZero)
 {
     TempFolder folder;
@@ -399,24 +434,54 @@ TEST(EditCommand, ErrorsAreClearAndExitNonZero)
     std::ofstream(notState) << "hello";
     const fs::path notAudio = folder.path / "not-audio.wav";
     std::ofstream(notAudio) << "hello";
+    const fs::path tone = folder.path / "tone.wav";
+    {
+        std::ofstream out(tone, std::ios::binary); // 0.1 s of 16-bit mono silence
+        const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out << "RIFF";
+        u32(36 + 8820);
+        out << "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+        out << "data";
+        u32(8820);
+        out << std::string(8820, '\0');
+    }
+    const auto contents = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string toneBytes = contents(tone);
+    const std::string kOnly = ": a state is saved only to a new file or over a state file";
     const struct {
         std::vector<std::string> args;
         std::string message;
+        int status; // 2: a usage error
     } cases[] = {
-        {{"--state", notState.string()}, "is not a valid state"},
-        {{"--input", notAudio.string()}, "cannot read '" + notAudio.string() + "'"},
+        {{"--state", notState.string()}, "is not a valid state", 1},
+        {{"--input", notAudio.string()}, "cannot read '" + notAudio.string() + "'", 1},
         {{"--input", (folder.path / "missing.wav").string()},
-         "cannot read '" + (folder.path / "missing.wav").string() + "': no such file"},
+         "cannot read '" + (folder.path / "missing.wav").string() + "': no such file",
+         1},
         {{"--state", (folder.path / "missing.state").string()},
-         "cannot open the state file '" + (folder.path / "missing.state").string() + "': no such file"},
-        {{"--save-state", (folder.path / "missing" / "s.bin").string()}, "does not exist"},
-        {{"--save-state", folder.path.string()}, "is a folder"},
-        {{"--port", "70000"}, "70000"},
+         "cannot open the state file '" + (folder.path / "missing.state").string() + "': no such file",
+         1},
+        {{"--save-state", (folder.path / "missing" / "s.bin").string()}, "does not exist", 1},
+        {{"--save-state", folder.path.string()}, "is a folder", 1},
+        {{"--port", "70000"}, "70000", 2},
+        {{"--input", tone.string(), "--save-state", tone.string()},
+         "brelvozilk: --save-state '" + tone.string() + "' names the --input file '" + tone.string() + "'" + kOnly,
+         2},
+        {{"--save-state", notState.string()},
+         "brelvozilk: --save-state: '" + notState.string() + "' is not a valid state: it is a text file",
+         2},
     };
     for (const auto& c : cases) {
         Edit edit(c.args);
         EXPECT_NE(edit.WaitFor(c.message), "") << c.message;
-        EXPECT_EQ(edit.Stop(0), c.args[0] == "--port" ? 2 : 1) << c.message; // 2: a usage error
+        EXPECT_EQ(edit.Stop(0), c.status) << c.message;
+        EXPECT_EQ(contents(notState), "hello");
+        EXPECT_EQ(contents(tone), toneBytes);
     }
 
     Edit first({});

@@ -2,6 +2,7 @@
 // state after them saved as a bare chunk.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,57 @@ TEST_F(RenderState, AnInvalidStateStopsTheRenderBeforeAnythingIsWritten)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"broken.state", "in.wav"})) << "no temporary file left";
+}
+
+// A state goes only to a new file or over a state file (or an empty one): never over IN, OUT (written
+// or not yet) or any other file, which the render leaves as they were, refusing before it starts.
+TEST_F(RenderState, SaveStateReplacesNothingButAState)
+{
+    const std::string out = Path("out.wav");
+    ASSERT_EQ(RunBrelvozilk("render " + input + " " + out + " --save-state " + Path("old.state")).exitCode, 0);
+    std::ofstream(Path("notes.txt")) << "my notes";
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_symlink("in.wav", Path("link.wav"));
+    const std::string kOnly = ": a state is saved only to a new file or over a state file\n";
+    const struct {
+        std::string out;
+        std::string saveState;
+        std::string message;
+    } refused[] = {
+        {out, input, "--save-state '" + input + "' names the input '" + input + "'" + kOnly},
+        {out, Path("link.wav"), "--save-state '" + Path("link.wav") + "' names the input '" + input + "'" + kOnly},
+        {out, out, "--save-state '" + out + "' names the output '" + out + "'" + kOnly},
+        {Path("new.wav"), Path("new.wav"),
+         "--save-state '" + Path("new.wav") + "' names the output '" + Path("new.wav") + "'" + kOnly},
+        {Path("new.wav"), Path("notes.txt"),
+         "--save-state: '" + Path("notes.txt") +
+             "' is not a valid state: it is a text file; a state chunk starts with the 4-byte length of its JSON "
+             "text; a state is saved only to a new file or over a state file\n"},
+        {Path("new.wav"), Path("pipe"), "--save-state '" + Path("pipe") + "' is not a regular file" + kOnly},
+    };
+    const auto snapshot = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : fs::directory_iterator(dir))
+            files.emplace_back(entry.path().filename().string(),
+                               entry.is_regular_file() ? Contents(entry.path().string()) : "");
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = snapshot();
+    for (const auto& c : refused) {
+        const CommandResult r = RunBrelvozilk("render " + input + " " + c.out + " --save-state " + c.saveState);
+        EXPECT_EQ(r.exitCode, 2) << c.saveState;
+        EXPECT_EQ(r.err, "brelvozilk: " + c.message + "Run with --help for more information.\n");
+        EXPECT_EQ(snapshot(), before) << c.saveState << ": every file as it was, none made";
+    }
+
+    std::ofstream(Path("empty.state"));
+    for (const std::string& state : {Path("old.state"), Path("empty.state"), Path("fresh.state")}) {
+        const CommandResult r =
+            RunBrelvozilk("render " + input + " " + out + " --set 'Input Gain=3' --save-state " + state);
+        EXPECT_EQ(r.exitCode, 0) << state << ": " << r.err;
+        EXPECT_NEAR(SavedValues(state).at(kInputGain), 3.0, 1e-9) << state;
+    }
 }
 
 TEST_F(RenderState, AStateThatCannotBeSavedIsAnError)

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +207,20 @@ TEST_F(Render, SettingsByNameIndexListTextAndSwitchWord)
                              "Pre Emphasis Frequency = 4000 Hz", "oversampling 1x"})
         EXPECT_NE(r.err.find(text), std::string::npos) << text << " in\n" << r.err;
     EXPECT_EQ(r.err.find("latency"), std::string::npos) << "no latency without oversampling";
+}
+
+// "Auto" (the default) is chosen for the file's rate, with the defaults: 4x up to 48 kHz, 2x up to
+// 96 kHz, none above.
+TEST_F(Render, AutoOversamplingFollowsTheFilesRate)
+{
+    for (const auto& [rate, summary] : {std::pair{44100, "oversampling 4x (its latency of 5 samples compensated)"},
+                                        {96000, "oversampling 2x (its latency of 5 samples compensated)"},
+                                        {192000, "oversampling 1x\n"}}) {
+        const std::string in = Make("in-" + std::to_string(rate) + ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate, 0.05);
+        const CommandResult r = Run(in + " " + Path("out.wav"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.err.find(summary), std::string::npos) << rate << " Hz:\n" << r.err;
+    }
 }
 
 // A number for a list of numbers (bit depths, rates) is the value it shows, never a position; a list of
@@ -470,6 +486,121 @@ TEST_F(Render, AStateThatCouldNotBeSavedStopsTheRenderBeforeAnythingIsWritten)
         }
     }
     EXPECT_EQ(Files(), (std::vector<std::string>{"folder", "in.wav"}));
+}
+
+// OUT that is IN under any name (the path itself, another spelling, a symlink either way, a hard
+// link) is refused before anything is read, and the recording stays as it was.
+TEST_F(Render, RefusesToWriteOverItsOwnInput)
+{
+    const std::string take = Make("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 0.1);
+    fs::create_symlink("take.wav", Path("link.wav"));
+    fs::create_hard_link(take, Path("hard.wav"));
+    fs::create_directory(Path("sub"));
+    const std::string before = Bytes(take);
+    const std::pair<std::string, std::string> cases[] = {
+        {take, take},
+        {take, Path("sub/../take.wav")},
+        {take, Path("link.wav")},
+        {Path("link.wav"), take},
+        {take, Path("hard.wav")},
+    };
+    const std::vector<std::string> files = Files();
+    for (const auto& [in, out] : cases) {
+        const CommandResult r = Run(in + " " + out + " --set 'ADC Bit Depth=8'");
+        EXPECT_EQ(r.exitCode, 2) << in << " -> " << out;
+        EXPECT_EQ(r.err, "brelvozilk: OUT '" + out + "' is the input file '" + in +
+                             "': the render would replace it; write to another file\n"
+                             "Run with --help for more information.\n");
+        EXPECT_EQ(Bytes(take), before) << out;
+        EXPECT_TRUE(fs::is_symlink(Path("link.wav")));
+        EXPECT_EQ(Files(), files) << out << ": nothing made";
+    }
+}
+
+// An input encoding the output's format cannot hold takes that format's usual one (24-bit), and the
+// summary says so; one it can hold is kept.
+TEST_F(Render, AnEncodingTheOutputCannotHoldFallsBackToTheFormatsUsualOne)
+{
+    const std::string mp3 = Make("in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, 0.5);
+    const std::string ogg = Make("in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 48000, 0.5);
+    const std::string ulaw = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000, 0.5);
+    const struct {
+        std::string in;
+        const char* out;
+        int format;
+        std::string said; // after "written as "
+    } rows[] = {
+        {mp3, "mp3.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         "WAV (Microsoft), Signed 24 bit PCM (it cannot hold the input's MPEG Layer III)"},
+        {mp3, "mp3.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
+         "AIFF (Apple/SGI), Signed 24 bit PCM (it cannot hold the input's MPEG Layer III)"},
+        {mp3, "mp3.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         "FLAC (Free Lossless Audio Codec), Signed 24 bit PCM (it cannot hold the input's MPEG Layer III)"},
+        {ogg, "ogg.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         "WAV (Microsoft), Signed 24 bit PCM (it cannot hold the input's Vorbis)"},
+        {ulaw, "ulaw.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         "FLAC (Free Lossless Audio Codec), Signed 24 bit PCM (it cannot hold the input's U-Law)"},
+        {ulaw, "ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, "WAV (Microsoft), U-Law\n"},
+        {mp3, "mp3.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "MPEG-1/2 Audio, MPEG Layer III\n"},
+    };
+    for (const auto& row : rows) {
+        const std::string before = Bytes(row.in);
+        const CommandResult r = Run(row.in + " " + Path(row.out));
+        ASSERT_EQ(r.exitCode, 0) << row.out << ": " << r.err;
+        EXPECT_NE(r.err.find("written as " + row.said), std::string::npos) << r.err;
+        const Audio a = Read(Path(row.out));
+        EXPECT_EQ(a.info.format, row.format) << row.out;
+        EXPECT_GT(a.info.frames, 0) << row.out;
+        EXPECT_EQ(Bytes(row.in), before);
+    }
+}
+
+// Ctrl-C, SIGTERM and a closed terminal (SIGHUP) stop a render alike: status 130, the temporary file
+// beside OUT removed, an OUT that was there kept as it was. The input comes through a FIFO, so the
+// render waits there while the signal is sent.
+TEST_F(Render, AnInterruptedRenderLeavesNothingBehind)
+{
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 2.0);
+    const std::string audio = Bytes(in);
+    const std::string out = Path("out.wav");
+    std::ofstream(out) << "previous result";
+    const std::string fifo = Path("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl(BRELVOZILK_PATH, BRELVOZILK_PATH, "render", fifo.c_str(), out.c_str(), nullptr);
+            _exit(127);
+        }
+        // Half the file, then wait for the temporary file beside OUT before the signal.
+        const int feed = open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(feed, 0);
+        const std::size_t half = audio.size() / 2;
+        ASSERT_EQ(write(feed, audio.data(), half), static_cast<ssize_t>(half));
+        const auto temporary = [&] {
+            for (const std::string& name : Files())
+                if (name.starts_with(".out.wav."))
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!temporary() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(temporary()) << "the render started writing";
+        kill(pid, signal);
+        // The rest of the file lets the render go on to see the signal; it may stop reading first.
+        std::signal(SIGPIPE, SIG_IGN);
+        [[maybe_unused]] const ssize_t rest = write(feed, audio.data() + half, audio.size() - half);
+        close(feed);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << "signal " << signal << ": " << status;
+        EXPECT_EQ(Bytes(out), "previous result") << signal;
+        EXPECT_EQ(Files(), (std::vector<std::string>{"in.fifo", "in.wav", "out.wav"})) << signal;
+    }
 }
 
 // An integer render counts what it clipped, per channel; a float one keeps it.

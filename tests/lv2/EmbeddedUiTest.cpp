@@ -8,8 +8,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,6 +45,44 @@ constexpr bool kHaveView = false;
 constexpr const char* kNoView = "this build has no editor view (sanitizer builds leave WebKit out)";
 // The UI's own text colour, shown while no view covers its window.
 constexpr std::uint32_t kTextColour = 0xe8e8e8;
+// Where the page's controls are at its design size.
+constexpr int kKnobX = 55, kKnobY = 223;    // input gain knob's centre
+constexpr int kFieldX = 130, kFieldY = 236; // input gain's number field
+constexpr int kKnobBox[4] = {20, 188, 72, 72};
+
+// Sets an environment variable for the view the UI starts, and puts it back. Before any thread starts.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name_, const std::string& value) : name(name_)
+    {
+        if (const char* old = std::getenv(name)) {
+            had = true;
+            previous = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (had)
+            setenv(name, previous.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name;
+    std::string previous;
+    bool had = false;
+};
+
+// Whether the page's resize handle shows in the bottom right corner of a `width` x `height` page.
+bool HandleShows(HostWindow& window, int width, int height)
+{
+    return window.CountColour(width - kHandleSize, height - kHandleSize, kHandleSize, kHandleSize, kHandleColour) >
+           kHandleSize * 8;
+}
 
 class EmbeddedUiTest : public ::testing::Test {
 protected:
@@ -79,13 +119,6 @@ protected:
         return resizes;
     }
 
-    // Whether the page's resize handle shows in the bottom right corner of a `width` x `height` page.
-    static bool HandleShows(HostWindow& window, int width, int height)
-    {
-        return window.CountColour(width - kHandleSize, height - kHandleSize, kHandleSize, kHandleSize, kHandleColour) >
-               kHandleSize * 8;
-    }
-
     static std::vector<pid_t> Started() { return ProcessesTagged(kTagVariable, std::to_string(getpid())); }
 
     // The view's process (its web processes are its children).
@@ -99,6 +132,26 @@ protected:
                 return pid;
         }
         return -1;
+    }
+
+    // The first process of the view's group named `name` (the kernel keeps 15 characters of it).
+    static pid_t ProcessNamed(const std::string& name)
+    {
+        for (const pid_t pid : Started()) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string found;
+            std::getline(comm, found);
+            if (name.substr(0, 15) == found)
+                return pid;
+        }
+        return -1;
+    }
+
+    // The view's toplevel window, inside the UI's (0 while there is none).
+    static unsigned long ViewWindow(HostWindow& window, const UiHarness& ui)
+    {
+        const auto inside = window.ChildrenOf(reinterpret_cast<unsigned long>(ui.Widget()));
+        return inside.empty() ? 0 : inside.front();
     }
 
     static inline std::unique_ptr<VirtualDisplay> display;
@@ -133,11 +186,6 @@ TEST_F(EmbeddedUiTest, PageShowsInsideTheHostsWindowAtItsDesignSizeAndFollowsThe
     EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(1000, 700); }));
     EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, 1000, 700); })) << "the page fills the larger window";
 }
-
-// Where the page's controls are at its design size.
-constexpr int kKnobX = 55, kKnobY = 223;    // input gain knob's centre
-constexpr int kFieldX = 130, kFieldY = 236; // input gain's number field
-constexpr int kKnobBox[4] = {20, 188, 72, 72};
 
 TEST_F(EmbeddedUiTest, HandOnThePageReachesTheHostAndTheHostsValuesReachThePage)
 {
@@ -186,12 +234,118 @@ TEST_F(EmbeddedUiTest, HandOnThePageReachesTheHostAndTheHostsValuesReachThePage)
     })) << "the typed value did not reach the host: "
         << ui.WritesTo(kInputGain).back();
 
-    // The resize handle asks the host for a new size, in the page's proportions; the UI's window takes it.
-    window.Drag(kEditorWidth - 4, kEditorHeight - 4, 1000, kEditorHeight - 4);
-    EXPECT_TRUE(WaitUntil([&] { return !Resizes().empty() && Resizes().back() == std::pair(1000, 750); }))
-        << "last asked: " << Resizes().back().first << " x " << Resizes().back().second;
+}
+
+// A field being typed into keeps the keyboard when the pointer leaves, and nothing is applied by the
+// leaving; Enter applies, and the keyboard goes back to the host as the typing ends. Without typing,
+// leaving gives the keyboard back at once (the host's shortcuts).
+TEST_F(EmbeddedUiTest, AFieldBeingTypedIntoKeepsTheKeyboardUntilEnterAndLeavingAppliesNothing)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+    // A click selects the field's number: the selection's blue shows when the click has reached the page,
+    // which may come after keys typed at once. Each part uses a field of its own: a field that had the
+    // focus shows its old selection again as soon as the page gets the keyboard back.
+    const auto selected = [&](int x, int y) {
+        const auto pixels = window.Capture(x - 30, y - 12, 60, 24);
+        return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t rgb) {
+                   const int r = static_cast<int>(rgb >> 16), g = static_cast<int>((rgb >> 8) & 0xff),
+                             b = static_cast<int>(rgb & 0xff);
+                   return b > r + 30 && b > g + 10;
+               }) > 20;
+    };
+    constexpr int kOutsideX = kEditorWidth + 100, kOutsideY = kEditorHeight + 100;
+    constexpr int kOutputFieldX = 726; // output gain's number field, on input gain's row
+
+    const auto pageHasKeyboard = [&] { return window.HasFocusInside() && !window.HasFocus(); };
+
+    window.TakeFocus();
+    window.Click(kOutputFieldX, kFieldY);
+    ASSERT_TRUE(WaitUntil([&] { return pageHasKeyboard() && selected(kOutputFieldX, kFieldY); }));
+    window.MovePointer(kOutsideX, kOutsideY);
+    EXPECT_TRUE(WaitUntil([&] { return window.HasFocus(); })) << "clicked only: the keyboard goes back at once";
+
+    window.Click(kFieldX, kFieldY);
+    ASSERT_TRUE(WaitUntil([&] { return pageHasKeyboard() && selected(kFieldX, kFieldY); }));
+    window.Type("1");
+    ASSERT_TRUE(WaitUntil([&] { return !selected(kFieldX, kFieldY); })) << "the '1' did not replace the number";
+    window.MovePointer(kOutsideX, kOutsideY);
+    // The keys still reach the field, and only Enter applies what they make.
+    window.Type("2\n");
+    ASSERT_TRUE(WaitUntil([&] { return !ui.WritesTo(kInputGain).empty(); })) << "Enter applied nothing";
+    EXPECT_EQ(ui.WritesTo(kInputGain), std::vector<float>{12.0f}) << "leaving applied the half-typed '1'";
+    EXPECT_TRUE(WaitUntil([&] { return window.HasFocus(); })) << "the keyboard did not go back after Enter";
+}
+
+// The resize handle asks for the width where the pointer is and the height where it is, growing and
+// shrinking. Whatever part of that the host gives, the UI's window and the page fill what it gave,
+// the handle in its bottom right corner.
+TEST_F(EmbeddedUiTest, ThePageFillsWhatTheHostGivesOfTheSizeItAskedFor)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    using Size = std::pair<int, int>;
+    struct Host {
+        const char* name;
+        Size (*gives)(Size asked, Size had);
+    };
+    const Host hosts[] = {
+        {"a host that follows", [](Size asked, Size) { return asked; }},
+        {"a host that gives half", [](Size asked, Size) { return Size{asked.first / 2, asked.second / 2}; }},
+        {"a host that refuses", [](Size, Size had) { return had; }},
+    };
+    const Size asks[] = {{1000, 750}, {600, 500}, {1000, 400}};
+    for (const Host& host : hosts) {
+        SCOPED_TRACE(host.name);
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window));
+        const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
+        Size had{kEditorWidth, kEditorHeight};
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, had.first, had.second); }, 30));
+        for (const Size& asked : asks) {
+            window.Drag(had.first - 4, had.second - 4, asked.first, asked.second);
+            ASSERT_TRUE(WaitUntil([&] { return !Resizes().empty() && Resizes().back() == asked; }))
+                << "asked " << Resizes().back().first << " x " << Resizes().back().second << " for the pointer at "
+                << asked.first << ", " << asked.second;
+            const Size given = host.gives(asked, had);
+            if (given != had) {
+                window.Resize(given.first, given.second);
+            } else {
+                EXPECT_EQ(window.SizeOf(widget), had) << "the UI took a size the host did not give";
+            }
+            EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == given; }))
+                << "the UI's window is " << window.SizeOf(widget).first << " x " << window.SizeOf(widget).second;
+            EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, given.first, given.second); }))
+                << "no handle in the corner of " << given.first << " x " << given.second;
+            had = given;
+        }
+    }
+}
+
+// A host that sizes its plug-in window as asked, inside a window of its own that keeps its size: the
+// page fills the part that shows, so its handle stays in reach.
+TEST_F(EmbeddedUiTest, ThePageFillsThePartOfTheHostsWindowThatShows)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow frame(kEditorWidth, kEditorHeight);
+    HostWindow window(kEditorWidth, kEditorHeight, frame.Id());
+    UiHarness ui(kStereoUri, Embedding(window));
     const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
-    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(1000, 750); }));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(frame, kEditorWidth, kEditorHeight); }, 30));
+
+    window.Resize(600, 500);
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(600, 500); }));
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(frame, 600, 500); }));
+
+    window.Resize(1000, 750);
+    EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == std::pair(kEditorWidth, kEditorHeight); }))
+        << "the UI's window is " << window.SizeOf(widget).first << " x " << window.SizeOf(widget).second;
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(frame, kEditorWidth, kEditorHeight); }))
+        << "the handle is out of reach";
 }
 
 // While no view covers it, the UI's window has text on it and a click opens the browser.
@@ -257,6 +411,190 @@ TEST_F(EmbeddedUiTest, CleanupLeavesNoProcessListenerWindowDescriptorOrThread)
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(Threads(), threads);
     std::printf("slowest cleanup: %.0f ms\n", slowest.count());
+}
+
+// A view that cannot run (WebKit missing or broken) ends before it reads its address. SIGPIPE is left
+// as a host leaves it, not ignored: no write to the ended view may raise it.
+TEST_F(EmbeddedUiTest, AViewThatEndsAtOnceNeverTakesTheHostDown)
+{
+    const fs::path bundle = fs::temp_directory_path() / ("brelvo-quick-view-" + std::to_string(getpid()));
+    fs::create_directories(bundle);
+    fs::create_symlink("/bin/true", bundle / lv2::kEditorViewName);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    struct sigaction before {};
+    sigaction(SIGPIPE, &standard, &before);
+    {
+        HostWindow window(kEditorWidth, kEditorHeight);
+        constexpr int kCycles = 300;
+        for (int cycle = 0; cycle < kCycles; ++cycle)
+            UiHarness ui(kStereoUri, Embedding(window, bundle.string() + "/"));
+        UiHarness ui(kStereoUri, Embedding(window, bundle.string() + "/"));
+        EXPECT_TRUE(WaitUntil([&] { return ShowsText(window); })) << "the window does not say what happened";
+    }
+    sigaction(SIGPIPE, &before, nullptr);
+    fs::remove_all(bundle);
+}
+
+// A view that hangs (here stopped) is ended with its web processes, so no grab of it outlives it, and
+// the window offers the browser.
+TEST_F(EmbeddedUiTest, AViewThatStopsAnsweringIsEndedAndTheWindowOffersTheBrowser)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    FakeBrowser browser;
+    // Where the browser's forwarding folders go (the runtime folder comes first).
+    const fs::path folders = fs::temp_directory_path() / ("brelvo-forwarding-" + std::to_string(getpid()));
+    fs::create_directories(folders);
+    const auto forwardingFolders = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(folders))
+            count += entry.path().filename().string().rfind("brelvozilk-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    ScopedVariable runtime("XDG_RUNTIME_DIR", folders.string());
+    auto window = std::make_unique<HostWindow>(kEditorWidth, kEditorHeight);
+    auto ui = std::make_unique<UiHarness>(kStereoUri, Embedding(*window));
+    ASSERT_TRUE(WaitUntil([&] { return HandleShows(*window, kEditorWidth, kEditorHeight); }, 30));
+    const pid_t view = ViewProcess();
+    ASSERT_GT(view, 0);
+    kill(view, SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil([&] { return Started().empty(); })) << "the view and its web processes stay";
+    std::printf("a stopped view was ended after %.2f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count());
+    EXPECT_TRUE(WaitUntil([&] { return ShowsText(*window); })) << "the window does not say what happened";
+    // Every click opens the browser from the one forwarding file; none is left after cleanup.
+    for (std::size_t clicks = 1; clicks <= 2; ++clicks) {
+        window->Click(kEditorWidth / 2, kEditorHeight / 2);
+        EXPECT_TRUE(WaitUntil([&] { return browser.Opened().size() == clicks; })) << "no browser";
+    }
+    EXPECT_EQ(forwardingFolders(), 1);
+    ui.reset();
+    window.reset();
+    EXPECT_EQ(forwardingFolders(), 0);
+    fs::remove_all(folders);
+}
+
+// Whether the page follows the host: the input gain knob turns when the host's value changes, and the
+// page shows whole (not under a cover saying it is closed).
+bool PageFollowsTheHost(HostWindow& window, UiHarness& ui, double seconds = 5)
+{
+    static float value = 0.0f;
+    value = value == 6.0f ? -6.0f : 6.0f;
+    const auto knob = [&] { return window.Capture(kKnobBox[0], kKnobBox[1], kKnobBox[2], kKnobBox[3]); };
+    const auto before = knob();
+    ui.PortEvents({{kInputGain, value}});
+    return WaitUntil([&] { return knob() != before && HandleShows(window, kEditorWidth, kEditorHeight); }, seconds);
+}
+
+TEST_F(EmbeddedUiTest, ThePageComesBackByItselfWhenAWebKitProcessFails)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    for (const char* process : {"WebKitNetworkProcess", "WebKitWebProcess"}) {
+        SCOPED_TRACE(process);
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window));
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30));
+        ASSERT_TRUE(PageFollowsTheHost(window, ui));
+        const pid_t view = ViewProcess();
+        const pid_t failing = ProcessNamed(process);
+        ASSERT_GT(failing, 0);
+        kill(failing, SIGKILL);
+        // Back once it follows the host twice in a row (a page that only repaints does not).
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitUntil([&] { return PageFollowsTheHost(window, ui, 2) && PageFollowsTheHost(window, ui); }, 30))
+            << "the page did not come back";
+        std::printf("%s killed: the page followed the host again after %.2f s\n", process,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(ViewProcess(), view) << "the same view brought it back";
+        EXPECT_TRUE(HandleShows(window, kEditorWidth, kEditorHeight));
+    }
+}
+
+// Whether the view shows a plain text answer instead of the page: dark letters at the top left of a
+// white page.
+bool ShowsPlainText(HostWindow& window)
+{
+    if (window.Pixel(kEditorWidth / 2, kEditorHeight / 2) != 0xffffff)
+        return false;
+    const auto pixels = window.Capture(0, 0, 300, 40);
+    return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0x808080) == 0; }) > 20;
+}
+
+// A host still loading its session does not idle for a while after opening the editor: the page's
+// request is turned away ("the host is busy"), and the page loads again by itself once the host idles.
+TEST_F(EmbeddedUiTest, ThePageComesBackByItselfAfterTheHostHadNoTimeForIt)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow window(kEditorWidth, kEditorHeight);
+    UiHarness ui(kStereoUri, Embedding(window));
+    ui.PauseIdle(true);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsPlainText(window); }, 30)) << "the busy answer never showed";
+    ui.PauseIdle(false);
+    EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30))
+        << "the page did not come back";
+    EXPECT_TRUE(PageFollowsTheHost(window, ui) && PageFollowsTheHost(window, ui))
+        << "the page does not follow the host";
+}
+
+// Most desktops run a Wayland session, where the host runs on XWayland: the view must still take the
+// host's X11 window.
+TEST_F(EmbeddedUiTest, UnderAWaylandSessionThePageShowsInTheHostsWindow)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    std::unique_ptr<WaylandSession> wayland;
+    try {
+        wayland = std::make_unique<WaylandSession>();
+    } catch (const WaylandSession::NoCompositor& e) {
+        GTEST_SKIP() << "no Wayland session: " << e.what();
+    }
+    HostWindow window(kEditorWidth, kEditorHeight);
+    {
+        UiHarness ui(kStereoUri, Embedding(window));
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30))
+            << "no page in the host's window";
+        EXPECT_EQ(window.SizeOf(ViewWindow(window, ui)), std::pair(kEditorWidth, kEditorHeight));
+        EXPECT_TRUE(PageFollowsTheHost(window, ui) && PageFollowsTheHost(window, ui))
+            << "the page does not follow the host";
+    }
+    EXPECT_TRUE(WaitUntil([&] { return Started().empty(); }));
+}
+
+// Whatever GDK's scale, the view's window is exactly the host's (an odd size at scale 2 one pixel more,
+// clipped), and the page fills it.
+TEST_F(EmbeddedUiTest, ThePageFillsTheHostsWindowAtEveryScale)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    const struct {
+        const char* variable;
+        const char* value;
+        int rounding; // device pixels a size may grow by
+    } scales[] = {{"GDK_SCALE", "2", 1}, {"GDK_DPI_SCALE", "1.5", 0}};
+    for (const auto& scale : scales) {
+        SCOPED_TRACE(std::string(scale.variable) + "=" + scale.value);
+        ScopedVariable variable(scale.variable, scale.value);
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window));
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, kEditorWidth, kEditorHeight); }, 30))
+            << "no page in the host's window";
+        EXPECT_TRUE(WaitUntil([&] {
+            return window.SizeOf(ViewWindow(window, ui)) == std::pair(kEditorWidth, kEditorHeight);
+        })) << window.SizeOf(ViewWindow(window, ui)).first
+            << " x " << window.SizeOf(ViewWindow(window, ui)).second;
+        window.Resize(1001, 701);
+        const auto fits = [&] {
+            const auto [width, height] = window.SizeOf(ViewWindow(window, ui));
+            return width >= 1001 && width <= 1001 + scale.rounding && height >= 701 && height <= 701 + scale.rounding;
+        };
+        EXPECT_TRUE(WaitUntil(fits)) << window.SizeOf(ViewWindow(window, ui)).first << " x "
+                                     << window.SizeOf(ViewWindow(window, ui)).second;
+        EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, 1001, 701); })) << "the page does not fill the window";
+    }
 }
 
 } // namespace

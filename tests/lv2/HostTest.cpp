@@ -116,7 +116,7 @@ TEST(Latency, FollowsOversamplingFromTheFirstCycleAfterASwitch)
             inst = std::make_unique<HostedInstance>(host, kStereoUri, rate, 512);
             run = std::make_unique<Runner>(*inst, 256);
             run->Block(0, 256);
-            EXPECT_EQ(inst->Latency(), 5.0f) << "defaults: Auto chosen at the start-up rate of 48000 Hz, 4x";
+            EXPECT_EQ(inst->Latency(), rate > 96000 ? 0.0f : 5.0f) << "defaults: Auto chosen at the host's rate " << rate;
         }
         inst->SetControl(kOversampling, s.choice);
         run->Block(0, 256);

@@ -143,6 +143,8 @@ TEST_P(Lv2Apply, EqualsTheCommandRenderingOneFrameAtATime)
     std::filesystem::remove_all(dir);
 }
 
+// The command's settings follow the links in their order; lv2apply's ports link nothing: a linked value
+// is given as the port holds it, after the value it follows.
 INSTANTIATE_TEST_SUITE_P(Settings, Lv2Apply,
                          testing::Values(Case{"NoOversampling",
                                               {{kLinkIoGain, 0},
@@ -152,10 +154,12 @@ INSTANTIATE_TEST_SUITE_P(Settings, Lv2Apply,
                                                {kAdcBitDepth, 5},
                                                {kDacDitherLevel, -72},
                                                {kPreEmphasisGain, 4},
+                                               {kDeEmphasisGain, -4},
                                                {kOversampling, 0}},
                                               0},
                                          Case{"TwoX",
                                               {{kInputGain, 4.5f},
+                                               {kOutputGain, -4.5f},
                                                {kAdcResampleFreq, 3},
                                                {kAdcResampleInterpolation, 3},
                                                {kPreEmphasisFreq, 5000},

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -36,6 +37,44 @@ TEST(Metadata, Lv2lsListsBothPlugins)
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find(std::string(kMonoUri) + "\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(std::string(kStereoUri) + "\n"), std::string::npos) << r.output;
+}
+
+// `brelvozilk info` names what a user types into jalv, lv2apply and lv2info: every plug-in and every UI
+// the bundle holds, as lilv finds them, and nothing else.
+TEST(Metadata, InfoNamesEveryPluginAndUiOfTheBundle)
+{
+    const ToolResult info = RunTool(std::string(BRELVOZILK_PATH) + " info");
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    std::set<std::string> printedPlugins, printedUis;
+    std::istringstream lines(info.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::set<std::string>* into = line.starts_with("LV2 plug-ins ") ? &printedPlugins
+                                      : line.starts_with("LV2 UIs ")    ? &printedUis
+                                                                        : nullptr;
+        std::istringstream words(line);
+        for (std::string word; into != nullptr && words >> word;)
+            if (word.starts_with("urn:"))
+                into->insert(word);
+    }
+
+    LilvHost host;
+    std::set<std::string> plugins, uis;
+    const LilvPlugins* all = lilv_world_get_all_plugins(host.World());
+    LILV_FOREACH (plugins, i, all) {
+        const LilvPlugin* plugin = lilv_plugins_get(all, i);
+        const std::string bundle = lilv_node_as_uri(lilv_plugin_get_bundle_uri(plugin));
+        if (bundle.find("/BrelvoZilk.lv2/") == std::string::npos)
+            continue;
+        plugins.insert(lilv_node_as_uri(lilv_plugin_get_uri(plugin)));
+        LilvUIs* pluginUis = lilv_plugin_get_uis(plugin);
+        LILV_FOREACH (uis, u, pluginUis)
+            uis.insert(lilv_node_as_uri(lilv_ui_get_uri(lilv_uis_get(pluginUis, u))));
+        lilv_uis_free(pluginUis);
+    }
+    EXPECT_EQ(plugins.size(), 2u);
+    EXPECT_EQ(uis.size(), 2u);
+    EXPECT_EQ(printedPlugins, plugins) << info.output;
+    EXPECT_EQ(printedUis, uis) << info.output;
 }
 
 // The build tree's own install: an absolute folder staged with DESTDIR, a relative one below --prefix.
@@ -307,6 +346,15 @@ TEST_P(LilvMetadata, LatencyEnabledAndMeterPortsAreWhereHostsLookForThem)
         lilv_node_free(name);
         EXPECT_EQ(Values(port, "http://lv2plug.in/ns/extensions/units#unit"),
                   std::vector<std::string>{"http://lv2plug.in/ns/extensions/units#db"});
+        // Hosts draw the port's default until the plug-in first runs.
+        LilvNode* initial = nullptr;
+        LilvNode* lowest = nullptr;
+        lilv_port_get_range(plugin, port, &initial, &lowest, nullptr);
+        ASSERT_NE(initial, nullptr) << m.name << " declares no default";
+        EXPECT_EQ(lilv_node_as_float(initial), -120.0f) << m.name;
+        EXPECT_EQ(lilv_node_as_float(lowest), -120.0f) << m.name;
+        lilv_node_free(initial);
+        lilv_node_free(lowest);
     }
 }
 

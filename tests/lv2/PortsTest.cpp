@@ -25,56 +25,25 @@ void Set(HostedInstance& inst, const Settings& settings)
         inst.SetControl(param, value);
 }
 
-TEST(Controls, ControlChangesReachThePluginInIndexOrder)
-{
-    LilvHost host;
-    HostedInstance inst(host, kStereoUri, 48000, 512);
-    Runner run(inst, 64);
-    // With "Link I/O gain" on, index 11 sets the output gain; index 15, applied after it, wins.
-    inst.SetControl(kInputGain, 6);
-    inst.SetControl(kOutputGain, 3);
-    run.Block(0, 64);
-    auto chunk = SavedChunk(inst);
-    EXPECT_EQ(ChunkValue(chunk, "Input Gain"), 6.0);
-    EXPECT_EQ(ChunkValue(chunk, "Output Gain"), 3.0);
-    // The input gain alone: the link mirrors it as the framework does for any host change.
-    inst.SetControl(kInputGain, -4.5f);
-    run.Block(0, 64);
-    chunk = SavedChunk(inst);
-    EXPECT_NEAR(ChunkValue(chunk, "Output Gain"), 4.5, 1e-12);
-}
-
-// A host sets every control it changed before the cycle; the link switches take effect before the
-// values they link, whatever their port indices.
-TEST(Controls, SwitchesApplyBeforeValuesInOneCycle)
+// The host's ports are the truth at every cycle: a host change links nothing, with the link switches on
+// or off and whatever else moves in the same cycle, so the plug-in holds (and saves) what the ports show.
+TEST(Controls, ThePluginHoldsWhatThePortsShowLinksOnOrOff)
 {
     const struct {
         const char* why;
         Settings before; // one cycle earlier
         Settings cycle;  // all in one cycle
-        const char* linked;
-        double expected;
     } cases[] = {
-        {"Link I/O turned off as the input gain moves: the output gain stays",
-         {},
-         {{kLinkIoGain, 0}, {kInputGain, 6}},
-         "Output Gain",
-         0.0},
-        {"Link I/O turned on as the input gain moves: the output gain mirrors the new input gain",
-         {{kLinkIoGain, 0}, {kOutputGain, 3}},
-         {{kLinkIoGain, 1}, {kInputGain, 6}},
-         "Output Gain",
-         -6.0},
-        {"emphasis link turned off as the pre-emphasis gain moves: the de-emphasis gain stays",
-         {},
-         {{kLinkEmphasis, 0}, {kPreEmphasisGain, 6}},
-         "De Emphasis Gain",
-         0.0},
-        {"emphasis link turned on as the pre-emphasis gain moves",
-         {{kLinkEmphasis, 0}, {kDeEmphasisGain, 2}},
-         {{kLinkEmphasis, 1}, {kPreEmphasisGain, 6}},
-         "De Emphasis Gain",
-         -6.0},
+        {"input gain at load, linked", {}, {{kInputGain, 6}}},
+        {"both gains at load, linked", {}, {{kInputGain, 6}, {kOutputGain, 3}}},
+        {"the input gain moves later, linked", {{kInputGain, 6}, {kOutputGain, 3}}, {{kInputGain, -4.5f}}},
+        {"Link I/O turned on as the input gain moves", {{kLinkIoGain, 0}, {kOutputGain, 3}},
+         {{kLinkIoGain, 1}, {kInputGain, 6}}},
+        {"Link I/O turned off as the input gain moves", {}, {{kLinkIoGain, 0}, {kInputGain, 6}}},
+        {"pre-emphasis gain, linked", {}, {{kPreEmphasisGain, 6}}},
+        {"emphasis link turned on as the pre-emphasis gain moves", {{kLinkEmphasis, 0}, {kDeEmphasisGain, 2}},
+         {{kLinkEmphasis, 1}, {kPreEmphasisGain, 6}}},
+        {"pre-emphasis frequency", {}, {{kPreEmphasisFreq, 8000}}},
     };
     LilvHost host;
     for (const auto& c : cases) {
@@ -84,7 +53,11 @@ TEST(Controls, SwitchesApplyBeforeValuesInOneCycle)
         run.Block(0, 64);
         Set(inst, c.cycle);
         run.Block(0, 64);
-        EXPECT_NEAR(ChunkValue(SavedChunk(inst), c.linked), c.expected, 1e-12) << c.why;
+        const auto chunk = SavedChunk(inst);
+        for (int i = 0; i < kNumParams; ++i) {
+            const std::string name(kParamTable[static_cast<std::size_t>(i)].name);
+            EXPECT_EQ(static_cast<float>(ChunkValue(chunk, name)), inst.Control(i)) << c.why << ": " << name;
+        }
     }
 }
 
@@ -125,6 +98,39 @@ std::vector<float> Sine(std::size_t frames, double amplitude, double hz, double 
 double Db(double factor)
 {
     return 20.0 * std::log10(factor);
+}
+
+// "Input Gain" 6 dB and "Output Gain" 0 dB from the start, as a saved session holds them: the plug-in
+// renders the +6 dB its controls show, with the link on or off. The converters, the stages' saturators
+// and oversampling are off, so the gains are the only change of level.
+TEST(Controls, GainsSetAtLoadRenderAsTheirPortsSay)
+{
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrames = 24576;
+    LilvHost host;
+    for (const float link : {1.0f, 0.0f}) {
+        HostedInstance inst(host, kStereoUri, kRate, 512);
+        Set(inst, {{kAdcEnabled, 0},
+                   {kDacEnabled, 0},
+                   {kInputEnabled, 0},
+                   {kOutputEnabled, 0},
+                   {kOversampling, 0},
+                   {kLinkIoGain, link},
+                   {kInputGain, 6},
+                   {kOutputGain, 0}});
+        Runner run(inst, kFrames);
+        for (int ch = 0; ch < inst.Channels(); ++ch)
+            run.in[ch] = Sine(kFrames, 0.25, 750, kRate); // 64 frames per period, the crest on a frame
+        for (std::size_t offset = 0; offset < kFrames; offset += 512)
+            run.Block(offset, 512);
+        for (int ch = 0; ch < inst.Channels(); ++ch) {
+            float peak = 0;
+            for (std::size_t i = kFrames / 2; i < kFrames; ++i)
+                peak = std::max(peak, std::fabs(run.out[ch][i]));
+            // Within 0.02 dB: the stages' DC blockers (near 10 Hz) shift the crest a little off its frame.
+            EXPECT_NEAR(Db(peak / 0.25), 6.0, 0.02) << "link " << link << ", channel " << ch;
+        }
+    }
 }
 
 // The meters show each analog stage's peak after its gain, brought back to the input's scale: the
@@ -338,6 +344,46 @@ TEST(BypassPort, PassesTheDelayedInputAndSwitchesWithoutAClick)
             }
             const Shape back = ShapeOf(out, 2 * kPhase + kFade, 3 * kPhase);
             EXPECT_NEAR(Db(back.peak), Db(processed.peak), 0.1) << "processing again";
+        }
+    }
+}
+
+// An instance the host loads bypassed (lv2:enabled 0 before its first cycle) gives the input delayed by
+// the latency from its first frame, silence before it: no processed sound fading out first.
+TEST(BypassPort, LoadedBypassedPassesTheDelayedInputFromTheFirstFrame)
+{
+    constexpr double kRate = 48000;
+    constexpr std::uint32_t kBlock = 256;
+    constexpr std::size_t kFrames = 8 * kBlock;
+    const struct {
+        const char* why;
+        const char* uri;
+        Settings settings;
+        float latency;
+    } cases[] = {
+        {"defaults, 4x oversampling", kStereoUri, {}, 5},
+        {"no oversampling", kStereoUri, {{kOversampling, 0}}, 0},
+        {"mono", kMonoUri, {{kOversampling, 1}}, 5},
+    };
+    LilvHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        HostedInstance inst(host, c.uri, kRate, 1024);
+        Set(inst, c.settings);
+        inst.SetPort(lv2::EnabledPort(inst.Channels()), 0);
+        Runner run(inst, kFrames);
+        for (int ch = 0; ch < inst.Channels(); ++ch)
+            run.in[ch] = Sine(kFrames, 0.5, 1000.0 * (ch + 1), kRate);
+        for (std::size_t offset = 0; offset < kFrames; offset += kBlock)
+            run.Block(offset, kBlock);
+        ASSERT_EQ(inst.Latency(), c.latency);
+        const auto delay = static_cast<std::size_t>(c.latency);
+        for (int ch = 0; ch < inst.Channels(); ++ch) {
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < kFrames; ++i)
+                mismatches += run.out[ch][i] != (i < delay ? 0.0f : run.in[ch][i - delay]);
+            EXPECT_EQ(mismatches, 0u) << "channel " << ch << ": the input exactly, " << delay
+                                      << " frames later, from the first frame";
         }
     }
 }

@@ -93,20 +93,13 @@ TEST_P(StateRoundTrip, SecondInstanceFollowsItsControls)
     } else {
         EXPECT_EQ(SavedChunk(second), SavedChunk(reference)) << "the defaults the controls show";
     }
-    // Agreement, but for a value a link sets: the host's control never learns it without the editor.
+    // Every control and the plug-in agree, the values under a link switched on included.
     const auto chunk = SavedChunk(second);
-    const bool ioLinked = ChunkValue(chunk, "Link I/O gain") == 1.0;
-    const bool emphasisLinked = ChunkValue(chunk, "Link Pre and De Emphasis") == 1.0;
+    EXPECT_EQ(ChunkValue(chunk, "Link Pre and De Emphasis"), 1.0);
     for (int i = 0; i < kNumParams; ++i) {
-        if ((i == kOutputGain && ioLinked) || (i == kDeEmphasisGain && emphasisLinked))
-            continue;
         const std::string name(kParamTable[static_cast<std::size_t>(i)].name);
         EXPECT_EQ(static_cast<float>(ChunkValue(chunk, name)), second.Control(i))
             << name << ": control and plug-in agree";
-    }
-    if (withPortValues) {
-        EXPECT_EQ(ChunkValue(chunk, "De Emphasis Gain"), -3.0) << "linked, kept from the state";
-        EXPECT_EQ(second.Control(kDeEmphasisGain), 0.0f) << "the stale control the host saved";
     }
 }
 

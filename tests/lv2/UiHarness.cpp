@@ -92,23 +92,36 @@ std::string UiBinaryPath(const std::string& pluginUri, std::string& uiUri)
     return path;
 }
 
-} // namespace
-
-UiHarness::UiHarness(const std::string& pluginUri, UiChoice choice)
+// Loads `binary` into `library` and finds UI `uiUri` in it.
+const LV2UI_Descriptor* LoadDescriptor(const std::string& binary, const std::string& uiUri, void*& library)
 {
-    std::string uiUri = choice.uiUri;
-    const std::string binary = UiBinaryPath(pluginUri, uiUri);
     library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         throw std::runtime_error(std::string("cannot load the UI: ") + dlerror());
     const auto entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(library, "lv2ui_descriptor"));
     if (entry == nullptr)
         throw std::runtime_error("the UI exports no lv2ui_descriptor");
+    const LV2UI_Descriptor* descriptor = nullptr;
     for (uint32_t i = 0; (descriptor = entry(i)) != nullptr; ++i)
         if (uiUri == descriptor->URI)
-            break;
-    if (descriptor == nullptr)
-        throw std::runtime_error("the UI binary has no descriptor for " + uiUri);
+            return descriptor;
+    throw std::runtime_error("the UI binary has no descriptor for " + uiUri);
+}
+
+} // namespace
+
+const LV2UI_Descriptor& UiDescriptor(const std::string& pluginUri, const std::string& uiUri)
+{
+    std::string uri = uiUri;
+    void* library = nullptr;
+    return *LoadDescriptor(UiBinaryPath(pluginUri, uri), uri, library);
+}
+
+UiHarness::UiHarness(const std::string& pluginUri, UiChoice choice)
+{
+    std::string uiUri = choice.uiUri;
+    const std::string binary = UiBinaryPath(pluginUri, uiUri);
+    descriptor = LoadDescriptor(binary, uiUri, library);
 
     show = static_cast<const LV2UI_Show_Interface*>(descriptor->extension_data(LV2_UI__showInterface));
     idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
@@ -125,7 +138,8 @@ UiHarness::UiHarness(const std::string& pluginUri, UiChoice choice)
     features.push_back(nullptr);
     const std::string bundle =
         choice.bundlePath.empty() ? fs::path(binary).parent_path().string() + "/" : choice.bundlePath;
-    handle = descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features.data());
+    handle =
+        descriptor->instantiate(descriptor, pluginUri.c_str(), bundle.c_str(), Write, this, &widget, features.data());
     if (handle == nullptr)
         throw std::runtime_error("the UI did not instantiate");
     thread = std::thread([this] { Run(); });

@@ -125,6 +125,10 @@ private:
     std::thread thread;
 };
 
+// The descriptor of UI `uiUri` of plug-in `pluginUri`, its binary loaded for the rest of the test;
+// throws when there is none.
+const LV2UI_Descriptor& UiDescriptor(const std::string& pluginUri, const std::string& uiUri);
+
 // Polls `condition` every 5 ms for up to `seconds`; true once it holds.
 bool WaitUntil(const std::function<bool()>& condition, double seconds = 15.0);
 

@@ -57,11 +57,9 @@ protected:
 TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
 {
     UiHarness ui(kStereoUri);
-    // The host's values at instantiation: input gain +6 dB, linked. The UI tells the host the output
-    // gain the plug-in applies.
-    ui.PortEvents({{kInputGain, 6.0f}});
-    ASSERT_TRUE(WaitUntil([&] { return !ui.WritesTo(kOutputGain).empty(); }));
-    EXPECT_EQ(ui.WritesTo(kOutputGain), std::vector<float>{-6.0f});
+    // The host's values at instantiation: input gain +6 dB with the link on, output gain 0 dB. The
+    // ports are the truth: the page shows them as they are, and nothing is written back.
+    ui.PortEvents({{kInputGain, 6.0f}, {kOutputGain, 0.0f}});
 
     FakePage page(ShowAndGetUrl(ui));
     ASSERT_EQ(page.Load(), 200);
@@ -76,7 +74,7 @@ TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
         EXPECT_EQ(scripts[kNumParams + i].rfind("SPVFD(" + std::to_string(i) + ", ", 0), 0u) << scripts[kNumParams + i];
     }
     EXPECT_EQ(scripts[kNumParams + kInputGain], "SPVFD(11, 0.700000)");
-    EXPECT_EQ(scripts[kNumParams + kOutputGain], "SPVFD(15, 0.300000)");
+    EXPECT_EQ(scripts[kNumParams + kOutputGain], "SPVFD(15, 0.500000)");
     EXPECT_EQ(scripts[kNumParams + kPreEmphasisFreq], Spvfd(kPreEmphasisFreq, FrequencyPosition(3500)));
     // SAMFD(-2, size, "base64"): the information record.
     const std::string& samfd = scripts[2 * kNumParams];
@@ -116,22 +114,16 @@ TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
     ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(2)), -20.0f}});
     EXPECT_TRUE(page.WaitFor("SCVFD(0, -20.000000)")) << "a later, quieter cycle shows after the tick";
 
-    // A host change reaches the page, and its link reaches the page and the host.
-    ui.PortEvents({{kInputGain, -3.0f}});
+    // A host change reaches the page and links nothing (only the editor's changes link).
+    ui.PortEvents({{kInputGain, -3.0f}, {kPreEmphasisGain, 6.0f}, {kPreEmphasisFreq, 8000.0f}});
     EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.400000)"));
-    EXPECT_TRUE(page.WaitFor("SPVFD(15, 0.600000)"));
-    EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
-    EXPECT_TRUE(ui.WritesTo(kInputGain).empty()) << "the host's own change is not written back";
-
-    // A host change of the pre-emphasis frequency is not linked (only the editor's are).
-    ui.PortEvents({{kPreEmphasisFreq, 8000.0f}});
+    EXPECT_TRUE(page.WaitFor("SPVFD(20, 0.700000)"));
     EXPECT_TRUE(page.WaitFor(Spvfd(kPreEmphasisFreq, FrequencyPosition(8000))));
-    EXPECT_TRUE(ui.WritesTo(kDeEmphasisFreq).empty());
-
-    // In one batch the switch applies first: the link goes off, then the input gain moves alone.
-    ui.PortEvents({{kInputGain, 9.0f}, {kLinkIoGain, 0.0f}});
-    EXPECT_TRUE(page.WaitFor("SPVFD(11, 0.800000)"));
-    EXPECT_EQ(ui.WritesTo(kOutputGain), (std::vector<float>{-6.0f, 3.0f}));
+    const long idles = ui.Idles();
+    ASSERT_TRUE(WaitUntil([&] { return ui.Idles() > idles + 3; }));
+    EXPECT_TRUE(ui.Writes().empty()) << "neither the host's own changes nor a link are written";
+    EXPECT_FALSE(page.Saw("SPVFD(15, 0.600000)"));
+    EXPECT_FALSE(page.Saw("SPVFD(22, 0.300000)"));
 
     page.Close();
     EXPECT_TRUE(WaitUntil([&] { return ui.Closed(); })) << "idle reports the closed page";
@@ -275,8 +267,14 @@ TEST_F(UiTest, HideReturnsAtOnceWhileAPageWaitsForTheHostsIdle)
     const std::string url = ShowAndGetUrl(ui);
     FakePage waiting(url);
     ui.PauseIdle(true); // the host is busy: the page request waits for its next idle
+    // Connected and sent before the hide, so the request ends in one of the ways a user's can: turned
+    // away, or cut off as the server stops.
+    test::Connection connection(waiting.port);
+    ASSERT_TRUE(connection.connected);
+    ASSERT_TRUE(connection.Send("GET /?token=" + waiting.token + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(waiting.port) + "\r\nConnection: close\r\n\r\n"));
     std::atomic<int> status{-2};
-    std::thread request([&] { status = waiting.Get("/?token=" + waiting.token); });
+    std::thread request([&] { status = connection.Status(); });
     // A later request answered: the server has the waiting one, which came first.
     EXPECT_EQ(FakePage(url).Get("/nothing?token=" + waiting.token), 404);
     EXPECT_EQ(status.load(), -2) << "the page request is still waiting";
@@ -306,6 +304,8 @@ TEST_F(UiTest, APageRequestTheHostHadNoTimeForIsDroppedNotRunLater)
     std::string reply;
     EXPECT_EQ(late.Get("/?token=" + late.token, {}, &reply), 503);
     EXPECT_NE(reply.find("\r\n\r\nthe host is busy: reload\n"), std::string::npos) << reply;
+    // A browser, or the embedded view that has no reload key, loads it again by itself.
+    EXPECT_NE(reply.find("\r\nRefresh: 1\r\n"), std::string::npos) << reply;
 
     // The host idles again: the request it had no time for does not take the editor over.
     ui.PauseIdle(false);
@@ -368,6 +368,26 @@ TEST(UiDescriptor, BrowserAndEmbeddedUisWithTheirInterfacesAndFeatures)
     lilv_node_free(optional);
     lilv_node_free(plugin);
     lilv_world_free(world);
+}
+
+// Some hosts call port_event and idle after cleanup, with the handle they nulled.
+TEST(UiDescriptor, EveryCallbackIgnoresANullHandle)
+{
+    for (const char* uri : {lv2::kUiUri, lv2::kX11UiUri}) {
+        SCOPED_TRACE(uri);
+        const LV2UI_Descriptor& ui = UiDescriptor(kStereoUri, uri);
+        const float value = 1.0f;
+        for (std::uint32_t port : {0u, static_cast<std::uint32_t>(InputLevelPort(2))})
+            ui.port_event(nullptr, port, sizeof value, 0, &value);
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*>(ui.extension_data(LV2_UI__idleInterface));
+        ASSERT_NE(idle, nullptr);
+        EXPECT_NE(idle->idle(nullptr), 0) << "no UI: the host may stop idling it";
+        if (const auto* show = static_cast<const LV2UI_Show_Interface*>(ui.extension_data(LV2_UI__showInterface))) {
+            EXPECT_NE(show->show(nullptr), 0);
+            EXPECT_EQ(show->hide(nullptr), 0);
+        }
+        ui.cleanup(nullptr);
+    }
 }
 
 } // namespace

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -74,12 +76,79 @@ VirtualDisplay::~VirtualDisplay()
     waitpid(pid, nullptr, 0);
 }
 
-HostWindow::HostWindow(int width, int height)
+WaylandSession::WaylandSession()
+{
+    std::string pattern = (fs::temp_directory_path() / "brelvo-wayland-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw NoCompositor("no folder for weston");
+    folder = pattern;
+    // GTK finds a Wayland display only by name, in the runtime folder.
+    const std::string socket = folder + "/wayland-0";
+    // Nothing of the tests' own environment goes along, so its processes are not taken for the UI's.
+    const std::string runtime = "XDG_RUNTIME_DIR=" + folder;
+    std::vector<std::string> environment{runtime};
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0 &&
+            std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "BRELVO_", 7) != 0)
+            environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {
+        "weston", "--backend=headless-backend.so", "--socket=wayland-0", "--idle-time=0", "--no-config", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&pid, "weston", &actions, nullptr, const_cast<char**>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        pid = -1;
+        fs::remove_all(folder);
+        throw NoCompositor("weston is not installed (scripts/install-deps installs it)");
+    }
+    // Ready once its socket and lock file are there (it listens before it makes the lock's name known).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(fs::exists(socket) && fs::exists(socket + ".lock")) && std::chrono::steady_clock::now() < end &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!fs::exists(socket)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        fs::remove_all(folder);
+        throw NoCompositor("weston did not start");
+    }
+    for (auto& [name, value, had] : saved) {
+        const char* old = std::getenv(name);
+        had = old != nullptr;
+        value = had ? old : "";
+    }
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+}
+
+WaylandSession::~WaylandSession()
+{
+    for (const auto& [name, value, had] : saved) {
+        if (had)
+            setenv(name, value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+HostWindow::HostWindow(int width, int height, unsigned long outer)
 {
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
         throw std::runtime_error("cannot open the X display");
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
+    window = XCreateSimpleWindow(display, outer != 0 ? outer : DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, 0, 0x000000);
     XMapWindow(display, window);
     XSync(display, False);
@@ -143,14 +212,32 @@ bool HostWindow::HasFocusInside()
     return focus == window;
 }
 
-std::vector<unsigned long> HostWindow::Children()
+void HostWindow::TakeFocus()
+{
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
+bool HostWindow::HasFocus()
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == window;
+}
+
+std::vector<unsigned long> HostWindow::ChildrenOf(unsigned long id)
 {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     std::vector<unsigned long> ids;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) {
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool found = XQueryTree(display, id, &root, &parent, &children, &count) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (found) {
         ids.assign(children, children + count);
         XFree(children);
     }
@@ -204,7 +291,11 @@ void HostWindow::Type(const std::string& text)
 {
     for (const char c : text) {
         const char name[2] = {c, 0};
-        const KeySym key = c == '\n' ? XK_Return : c == '.' ? XK_period : c == '-' ? XK_minus : XStringToKeysym(name);
+        const KeySym key = c == '\n'   ? XK_Return
+                           : c == '\x1b' ? XK_Escape
+                           : c == '.'    ? XK_period
+                           : c == '-'    ? XK_minus
+                                         : XStringToKeysym(name);
         const KeyCode code = XKeysymToKeycode(display, key);
         XTestFakeKeyEvent(display, code, True, CurrentTime);
         XSync(display, False);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct _XDisplay;
@@ -30,10 +31,32 @@ private:
     std::string oldDisplay;
 };
 
+// A Wayland session beside the X server, as users' desktops run: weston's headless backend on a socket
+// of its own, made the process's WAYLAND_DISPLAY (and XDG_RUNTIME_DIR) while it runs. Create it before any thread
+// starts. Throws NoCompositor where weston cannot run.
+class WaylandSession {
+public:
+    struct NoCompositor : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    WaylandSession();
+    ~WaylandSession();
+    WaylandSession(const WaylandSession&) = delete;
+    WaylandSession& operator=(const WaylandSession&) = delete;
+
+private:
+    pid_t pid = -1;
+    std::string folder;
+    // The variables it sets, as they were.
+    std::tuple<const char*, std::string, bool> saved[2] = {{"XDG_RUNTIME_DIR", {}, false},
+                                                           {"WAYLAND_DISPLAY", {}, false}};
+};
+
 // The host's plug-in window: a plain window on a connection of its own. Use it from one thread.
 class HostWindow {
 public:
-    HostWindow(int width, int height);
+    // A window of its own on the screen, or inside window `outer` (0: the root) at its top left corner.
+    HostWindow(int width, int height, unsigned long outer = 0);
     ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
@@ -48,19 +71,22 @@ public:
     int CountColour(int x, int y, int width, int height, std::uint32_t rgb);
     // Whether the keyboard goes to a window inside it.
     bool HasFocusInside();
-    // The windows inside it.
-    std::vector<unsigned long> Children();
+    // Gives it the keyboard, as a window manager gives it to the host's window, and whether it has it.
+    void TakeFocus();
+    bool HasFocus();
+    // The windows inside it, and inside window `id`.
+    std::vector<unsigned long> Children() { return ChildrenOf(window); }
+    std::vector<unsigned long> ChildrenOf(unsigned long id);
     // The size of window `id` (0 x 0 when it is gone).
     std::pair<int, int> SizeOf(unsigned long id);
 
     // A user's hand, at the window's coordinates.
     void Click(int x, int y, int times = 1);
     void Drag(int fromX, int fromY, int toX, int toY);
-    void Type(const std::string& text); // letters, digits, '.', '-' and '\n' (Return)
+    void MovePointer(int x, int y); // anywhere on the screen, inside the window or not
+    void Type(const std::string& text); // letters, digits, '.', '-', '\n' (Return) and '\x1b' (Escape)
 
 private:
-    void MovePointer(int x, int y);
-
     _XDisplay* display = nullptr;
     unsigned long window = 0;
 };

@@ -70,24 +70,5 @@ TEST(ParamBindings, TheConverterListsGiveTheirWordLengthsAndRates)
     }
 }
 
-// The output gain follows the input gain under "Link I/O gain", the de-emphasis gain follows the
-// pre-emphasis gain under "Link Pre and De Emphasis"; the de-emphasis frequency follows the page alone,
-// so nothing else may be told it is set by a link.
-TEST(ParamBindings, TheLinksSetTheOutputGainAndTheDeEmphasisGainWhileTheirSwitchesAreOn)
-{
-    for (const bool ioLink : {false, true}) {
-        for (const bool emphasisLink : {false, true}) {
-            BrelvoZilk plugin({});
-            plugin.GetParam(kLinkIoGain).Set(ioLink ? 1 : 0);
-            plugin.GetParam(kLinkEmphasis).Set(emphasisLink ? 1 : 0);
-            for (int index = 0; index < kNumParams; ++index) {
-                const bool expected = (index == kOutputGain && ioLink) || (index == kDeEmphasisGain && emphasisLink);
-                EXPECT_EQ(plugin.IsSetByLink(index), expected)
-                    << kParamTable[static_cast<std::size_t>(index)].name << ", links " << ioLink << emphasisLink;
-            }
-        }
-    }
-}
-
 } // namespace
 } // namespace brelvo

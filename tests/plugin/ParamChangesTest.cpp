@@ -157,6 +157,33 @@ TEST_F(IoLink, RunsOneWayOnly)
     EXPECT_TRUE(host.changes.empty());
 }
 
+// A host whose controls are the truth (LV2) has the links follow the editor alone: the host's changes,
+// the defaults and a restore set what they set and nothing else; the editor's changes link and tell
+// the host, as ever.
+TEST_F(IoLink, FollowingTheEditorAloneOnlyTheEditorsChangesLink)
+{
+    rig.plugin.SetLinksFollow(BrelvoZilk::LinksFollow::EditorAlone);
+    for (const int source : {kSourceInit, kSourceHost, kSourceRestore}) {
+        for (const int index : {kInputGain, kPreEmphasisGain}) {
+            rig.plugin.GetParam(index).Set(6);
+            rig.plugin.ApplyParamChange(index, source, -1);
+        }
+        rig.plugin.ApplyParamChange(kLinkIoGain, source, -1); // the switch, applied again
+        EXPECT_EQ(Gain(kOutputGain), 0.0) << "source " << source;
+        EXPECT_EQ(Gain(kDeEmphasisGain), 0.0) << "source " << source;
+        EXPECT_EQ(rig.plugin.InputStage(0).GetGain(), DbToFactor(6)) << "the change itself applies";
+    }
+    EXPECT_TRUE(host.changes.empty());
+
+    FromEditor(kInputGain, 3);
+    FromEditor(kPreEmphasisGain, 9);
+    EXPECT_NEAR(Gain(kOutputGain), -3, 1e-9);
+    EXPECT_NEAR(Gain(kDeEmphasisGain), -9, 1e-9);
+    ASSERT_EQ(host.changes.size(), 2u);
+    EXPECT_EQ(host.changes[0].first, kOutputGain);
+    EXPECT_EQ(host.changes[1].first, kDeEmphasisGain);
+}
+
 TEST(OversamplingChoice, AutoFollowsTheRateAtTheMomentOfTheChange)
 {
     struct Row {
@@ -249,6 +276,25 @@ TEST(OversamplingChoice, Vst3InstanceKeepsTheStartFactorUntilTheChoiceIsAppliedA
     EXPECT_EQ(aax.plugin.OversamplingFactor(), 1);
     EXPECT_EQ(aax.plugin.GetLatency(), 0);
     EXPECT_EQ(aax.plugin.InputStage(0).GetSampleRate(), 96000);
+}
+
+// A host that knows its rate before it passes the defaults (an LV2 host, the render command) has
+// "Auto" chosen for that rate; a later rate change keeps the factor.
+TEST(OversamplingChoice, InitialisedAtTheHostsRateAutoIsChosenForIt)
+{
+    for (const auto& [rate, factor] : {std::pair{44100.0, 4}, {96000.0, 2}, {192000.0, 1}}) {
+        BrelvoZilk plugin({});
+        HostProfile host(plugin, HostFormat::Vst3);
+        host.InitialiseAtRate(rate);
+        host.SetChannelConnections(2, 2);
+        host.SetSampleRateAndBlockSize(rate, 512);
+        EXPECT_EQ(plugin.OversamplingFactor(), factor) << rate;
+        EXPECT_EQ(plugin.GetLatency(), factor == 1 ? 0 : 5) << rate;
+        EXPECT_EQ(plugin.InputStage(0).GetSampleRate(), factor * static_cast<int>(rate)) << rate;
+
+        host.SetSampleRateAndBlockSize(48000, 512);
+        EXPECT_EQ(plugin.OversamplingFactor(), factor) << rate << ", then 48000 Hz: the factor stays";
+    }
 }
 
 TEST(OversamplingChoice, TakesTheInstanceLock)

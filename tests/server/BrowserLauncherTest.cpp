@@ -176,6 +176,29 @@ TEST_F(LauncherTest, TheForwardingFileIsTheOwnersAloneWithoutTouchingTheUmask)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST_F(LauncherTest, EveryOpeningUsesOneFolderAndFileAndNoneIsLeftAfter)
+{
+    UseXdgOpen("exit 0\n");
+    const std::string second = "http://127.0.0.1:1234/?token=fedcba9876543210fedcba9876543210";
+    {
+        BrowserLauncher launcher;
+        std::string error;
+        for (const std::string& url : {kUrl, kUrl, second})
+            ASSERT_TRUE(launcher.Open(url, error)) << error;
+        int folders = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            folders += entry.path().filename().string().rfind("brelvozilk-", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(folders, 1);
+        const fs::path file = LauncherFolder() / "editor.html";
+        EXPECT_NE(ReadFile(file).find(second), std::string::npos) << "the last address";
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator{}), 1);
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(LauncherFolder(), fs::path()) << "the folder stays";
+}
+
 // What the user is told, by `Open`'s error or by a line on stderr once xdg-open gave up.
 struct Told {
     bool opened;

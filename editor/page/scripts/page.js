@@ -60,13 +60,16 @@ function FollowColourScheme() {
   }
 }
 
-// A corner handle that asks the plug-in for a new size: the width where the pointer is, within
-// half and twice the width at load, and the proportions the window had at load.
+// A corner handle that asks the plug-in for a new size: the width where the pointer is and the
+// height where it is, each within half and twice the size at load. The handle sits in the corner, so
+// the pointer marks the corner the window should have. The proportions at load are kept on record.
 function AddResizeHandle() {
   const viewport = window.visualViewport ?? { width: window.innerWidth, height: window.innerHeight };
   document.uiratio = viewport.width / viewport.height;
   document.uiminwidth = viewport.width / 2;
   document.uimaxwidth = viewport.width * 2;
+  document.uiminheight = viewport.height / 2;
+  document.uimaxheight = viewport.height * 2;
 
   const handle = document.createElement("div");
   Object.assign(handle.style, {
@@ -83,7 +86,7 @@ function AddResizeHandle() {
 
   const follow = (event) => {
     const x = ClampValue(event.clientX, document.uiminwidth, document.uimaxwidth);
-    const y = x / document.uiratio;
+    const y = ClampValue(event.clientY, document.uiminheight, document.uimaxheight);
     SAMFUI(kMsgTagResize, -1, JSON.stringify({ x: x, y: y }));
   };
   handle.addEventListener("pointerdown", (event) => {

@@ -39,6 +39,8 @@ EditorUi::EditorUi(int channels_, LV2UI_Write_Function write_, LV2UI_Controller 
     : channels(channels_), write(write_), controller(controller_), touch(touch_),
       mirror(CreatePluginInstance({"LV2 UI"})), profile(*mirror, HostFormat::Vst3), glue(*mirror)
 {
+    // As in the plug-in, the links follow the page alone; what they set is written to the host.
+    mirror->SetLinksFollow(BrelvoZilk::LinksFollow::EditorAlone);
     profile.Initialise();
     for (int i = 0; i < kNumControlPorts; ++i)
         hostValues[i] = static_cast<float>(mirror->GetParam(i).Value());
@@ -57,7 +59,7 @@ void EditorUi::PortEvent(std::uint32_t port, float value)
         if (!std::isfinite(value))
             return;
         hostValues[port] = value;
-        pendingHost[port] = value; // applied at idle, switches first, as the plug-in applies a cycle
+        pendingHost[port] = value; // applied at idle
     } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
         ReportLevel(kCtrlTagInputMeter, value);
     } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
@@ -92,8 +94,9 @@ int EditorUi::Show()
     return 0;
 }
 
-bool EditorUi::Serve(bool inWindow, std::string& error)
+bool EditorUi::Serve(bool inWindow_, std::string& error)
 {
+    inWindow = inWindow_;
     if (session) {
         session->channel.SizeWithWindow(inWindow);
         return true;
@@ -140,6 +143,11 @@ bool EditorUi::Serve(bool inWindow, std::string& error)
     return true;
 }
 
+bool EditorUi::PageOpen() const
+{
+    return session && session->openEditor != 0;
+}
+
 std::string EditorUi::Url() const
 {
     return session ? session->server.Url() : std::string();
@@ -177,6 +185,12 @@ int EditorUi::Idle()
     ApplyHostChanges();
     WriteChanges();
     if (closedByPage) {
+        // A browser tab that goes closes the editor. A web view's page comes back by itself (its stream
+        // broke, or its web process was replaced): the server stays for it.
+        if (inWindow) {
+            closedByPage = false;
+            return 1;
+        }
         EndSession();
         return 1;
     }
@@ -253,16 +267,16 @@ void EditorUi::EndGestures()
 
 void EditorUi::ApplyHostChanges()
 {
-    for (const int i : kControlOrder) {
+    for (int i = 0; i < kNumControlPorts; ++i) {
         auto& pending = pendingHost[static_cast<std::size_t>(i)];
         if (!pending)
             continue;
         const float value = *pending;
         pending.reset();
-        // An echo of what the mirror holds already changes nothing and links nothing.
+        // An echo of what the mirror holds already changes nothing.
         if (value == static_cast<float>(mirror->GetParam(i).Value()))
             continue;
-        profile.SetParamValueFromHost(i, value); // links run as in the plug-in; the page hears at the tick
+        profile.SetParamValueFromHost(i, value); // links nothing, as in the plug-in; the page hears at the tick
     }
 }
 

@@ -52,8 +52,11 @@ public:
     // hide: the server ends and the page stops working. Always 0.
     int Hide();
     // idle: hands the page's messages and the host's changes across, writes what changed to the host,
-    // and every 50 ms sends queued values and meters to the page. 1 once the page was closed.
+    // and every 50 ms sends queued values and meters to the page. 1 once the page was closed; served in
+    // a window, the server then stays for the page to come back, and 1 is returned once per closing.
     int Idle();
+    // Whether a page has the editor open.
+    bool PageOpen() const;
 
     // HostCallbacks: the mirror set a parameter (page change or link): it goes to the host at idle.
     void ParamChangedByPlugin(int index, double normalised) noexcept override;
@@ -96,6 +99,7 @@ private:
 
     std::unique_ptr<Session> session;
     bool closedByPage = false;
+    bool inWindow = false; // served for a web view of the UI's own
     std::function<void(int, int)> resizeHandler;
     std::chrono::steady_clock::time_point nextTick{};
 };

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace brelvo::lv2 {
@@ -41,7 +42,8 @@ private:
 
 } // namespace
 
-EditorWindow::EditorWindow(XID parent_, int width, int height) : parent(parent_)
+EditorWindow::EditorWindow(XID parent_, int width, int height, bool hostSizes_)
+    : parent(parent_), hostSizes(hostSizes_)
 {
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
@@ -52,12 +54,7 @@ EditorWindow::EditorWindow(XID parent_, int width, int height) : parent(parent_)
     attributes.event_mask = ExposureMask | ButtonPressMask | KeyPressMask | StructureNotifyMask;
     window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
-    // The size the host should give it (hosts read the hints of the window they embed).
-    XSizeHints hints{};
-    hints.flags = PSize | PBaseSize;
-    hints.width = hints.base_width = width;
-    hints.height = hints.base_height = height;
-    XSetWMNormalHints(display, window, &hints);
+    Hint(width, height); // hosts read the hints of the window they embed
     XSelectInput(display, parent, StructureNotifyMask); // the host's window's size
     XMapWindow(display, window);
 }
@@ -72,7 +69,7 @@ EditorWindow::~EditorWindow()
     XCloseDisplay(display);
 }
 
-void EditorWindow::Resize(int width, int height)
+void EditorWindow::Hint(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -82,6 +79,14 @@ void EditorWindow::Resize(int width, int height)
     hints.width = hints.base_width = width;
     hints.height = hints.base_height = height;
     XSetWMNormalHints(display, window, &hints);
+}
+
+void EditorWindow::Resize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    Hint(width, height);
+    ErrorTrap trap(display);
     XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
@@ -106,10 +111,16 @@ bool EditorWindow::Poll()
             if (e.xexpose.window == window && e.xexpose.count == 0)
                 Draw();
             break;
+        // The host's window or one around it; or ours, which a host with ui:resize may size too (a host
+        // without it learns the size asked for from ours).
         case ConfigureNotify:
-            if (e.xconfigure.window == parent)
-                XResizeWindow(display, window, static_cast<unsigned>(e.xconfigure.width),
-                              static_cast<unsigned>(e.xconfigure.height));
+            if (e.xconfigure.window != window || hostSizes)
+                FollowHost();
+            break;
+        case ReparentNotify:
+        case MapNotify:
+            if (e.xany.window != window)
+                FollowHost();
             break;
         case ButtonPress: browserAsked |= offersBrowser && e.xbutton.window == window; break;
         case KeyPress: {
@@ -121,6 +132,44 @@ bool EditorWindow::Poll()
         }
     }
     return browserAsked;
+}
+
+// The part of the host's window that shows: its own size, cut by each shown window around it (a host may
+// grow the plug-in's window inside a window that stays). Every one of them is watched, so any change of
+// size or nesting comes back here. Windows not shown yet do not count: hosts size them before showing.
+void EditorWindow::FollowHost()
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, parent, &attributes) == 0)
+        return;
+    int width = attributes.width;
+    int height = attributes.height;
+    int x = 0; // the host's window's corner, in the coordinates of the window around it
+    int y = 0;
+    for (Window inner = parent;;) {
+        x += attributes.x + attributes.border_width;
+        y += attributes.y + attributes.border_width;
+        Window root = 0;
+        Window outer = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, inner, &root, &outer, &children, &count) == 0)
+            break;
+        if (children != nullptr)
+            XFree(children);
+        if (outer == 0 || outer == root || XGetWindowAttributes(display, outer, &attributes) == 0)
+            break;
+        XSelectInput(display, outer, StructureNotifyMask);
+        if (attributes.map_state == IsViewable) {
+            width = std::min(width, attributes.width - x);
+            height = std::min(height, attributes.height - y);
+        }
+        inner = outer;
+    }
+    XWindowAttributes own{};
+    if (width > 0 && height > 0 && XGetWindowAttributes(display, window, &own) != 0 &&
+        (own.width != width || own.height != height))
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void EditorWindow::Draw()

@@ -67,23 +67,30 @@ bool ControlValue(uint32_t bufferSize, uint32_t format, const void* buffer, floa
     return true;
 }
 
+// Hosts have called port_event and idle after cleanup with the handle nulled: every callback ignores a
+// null handle, idle and show answering that there is no UI.
+
 void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
 {
+    if (handle == nullptr)
+        return;
     if (float value = 0.0f; ControlValue(bufferSize, format, buffer, value))
         Self(handle).PortEvent(port, value);
 }
 
 int Show(LV2UI_Handle handle)
 {
-    return Self(handle).Show();
+    return handle == nullptr ? 1 : Self(handle).Show();
 }
 int Hide(LV2UI_Handle handle)
 {
-    return Self(handle).Hide();
+    return handle == nullptr ? 0 : Self(handle).Hide();
 }
 
 int Idle(LV2UI_Handle handle)
 {
+    if (handle == nullptr)
+        return 1;
     try {
         return Self(handle).Idle();
     } catch (...) {
@@ -153,12 +160,16 @@ void CleanupX11(LV2UI_Handle handle)
 
 void PortEventX11(LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
 {
+    if (handle == nullptr)
+        return;
     if (float value = 0.0f; ControlValue(bufferSize, format, buffer, value))
         X11Self(handle).PortEvent(port, value);
 }
 
 int IdleX11(LV2UI_Handle handle)
 {
+    if (handle == nullptr)
+        return 1;
     try {
         return X11Self(handle).Idle();
     } catch (...) {
@@ -182,11 +193,8 @@ const LV2UI_Descriptor kX11Descriptor = {kX11UiUri, InstantiateX11, CleanupX11, 
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index)
 {
     switch (index) {
-    case 0:
-        return &brelvo::lv2::kDescriptor;
-    case 1:
-        return &brelvo::lv2::kX11Descriptor;
-    default:
-        return nullptr;
+    case 0: return &brelvo::lv2::kDescriptor;
+    case 1: return &brelvo::lv2::kX11Descriptor;
+    default: return nullptr;
     }
 }

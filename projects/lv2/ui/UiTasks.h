@@ -21,8 +21,8 @@ public:
     bool Post(std::function<void()> task);
 
     // Any thread but the UI thread: runs `task` there and waits up to `timeout` for its result. Throws
-    // EditorUnavailable when closed, or when the UI thread does not get to it in time; the task is then
-    // dropped, never run late.
+    // EditorUnavailable when closed, or EditorBusy when the UI thread does not get to it in time; the
+    // task is then dropped, never run late.
     template <class Task>
     auto Call(Task task, std::chrono::milliseconds timeout) -> decltype(task())
     {
@@ -41,7 +41,7 @@ public:
         if (result.wait_for(timeout) != std::future_status::ready) {
             int expected = kWaiting;
             if (claim->compare_exchange_strong(expected, kAbandoned))
-                throw EditorUnavailable(kBusy);
+                throw EditorBusy(kBusy);
             result.wait(); // the UI thread has just begun it
         }
         try {

@@ -74,17 +74,21 @@ bool ViewProcess::Start(const std::string& program, unsigned long parent, const 
     const std::string window = std::to_string(parent);
     const char* argv[] = {program.c_str(), window.c_str(), nullptr};
     const int failed = posix_spawn(&pid, program.c_str(), &s.actions, &s.attributes, const_cast<char**>(argv), environ);
-    close(in[0]);
     close(out[1]);
     if (failed != 0) {
         pid = -1;
+        close(in[0]);
         close(in[1]);
         close(out[0]);
         error = failed == ENOENT ? program + " is missing" : "cannot start " + program + ": " + std::strerror(failed);
         return false;
     }
+    // Our copy of the input's read end stays open while the process runs: a write to a process that
+    // has ended then fills the pipe instead of raising SIGPIPE, which would end the host.
+    inputReader = in[0];
     input = in[1];
     output = out[0];
+    fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
     fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
     // The address is far shorter than a pipe's buffer, so this never waits on the process.
     const std::string line = url + "\n";
@@ -94,6 +98,9 @@ bool ViewProcess::Start(const std::string& program, unsigned long parent, const 
         return false;
     }
     state = State::Starting;
+    started = lastAsked = Clock::now();
+    unanswered.clear();
+    answered = false;
     return true;
 }
 
@@ -106,7 +113,11 @@ ViewProcess::State ViewProcess::Poll()
         pending.append(buffer, static_cast<std::size_t>(got));
     for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
         const std::string line = pending.substr(0, end);
-        if (line == "ready")
+        if (line == "pong") {
+            answered = true;
+            if (!unanswered.empty())
+                unanswered.pop_front();
+        } else if (line == "ready")
             state = State::Ready;
         else if (line.rfind("error ", 0) == 0)
             lastError = line.substr(6);
@@ -115,11 +126,35 @@ ViewProcess::State ViewProcess::Poll()
         pending.clear(); // not the view's lines
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid)
+    if (done == pid) {
         Ended(status);
-    else if (done < 0 && errno == ECHILD)
+    } else if (done < 0 && errno == ECHILD) {
         Ended(-1); // the host reaped it
+    } else if (const auto now = Clock::now(); StoppedAnswering(now)) {
+        // Stopped or hung: it and its web processes end, and with them any grab of the mouse or keyboard.
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        Ended(-1);
+        why = "it stopped answering";
+    } else if (now - lastAsked >= kPingInterval) {
+        Ask(now);
+    }
     return state;
+}
+
+void ViewProcess::Ask(Clock::time_point now)
+{
+    lastAsked = now;
+    // A full pipe (a view that reads nothing) is not waited on: the questions already in it go unanswered.
+    if (write(input, "ping\n", 5) == 5)
+        unanswered.push_back(now);
+}
+
+bool ViewProcess::StoppedAnswering(Clock::time_point now) const
+{
+    if (!answered)
+        return now - started > kStartLimit;
+    return !unanswered.empty() && now - unanswered.front() > kAnswerLimit;
 }
 
 void ViewProcess::Ended(int status)
@@ -162,6 +197,7 @@ void ViewProcess::Stop()
 void ViewProcess::CloseDescriptors()
 {
     CloseQuietly(input);
+    CloseQuietly(inputReader);
     CloseQuietly(output);
 }
 

@@ -3,7 +3,9 @@
 // shown by the editor view's process inside the host's plug-in window. Where no view can show it, the
 // window says why and offers the browser. Every operation runs on the host's UI thread.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <lv2/ui/ui.h>
@@ -31,7 +33,12 @@ public:
     int Idle();
 
 private:
+    // How long a page whose stream ended may take to open the editor again before its view is replaced.
+    static constexpr std::chrono::seconds kPageReturnLimit{10};
+
     void StartView();
+    // The page did not come back: a new view loads it.
+    void RestartView();
     // The view cannot show the page: the window says why and offers the browser.
     void Fail(const std::string& why);
     void Resize(int width, int height);
@@ -42,6 +49,7 @@ private:
     const LV2UI_Resize* const resize;
     const std::string program;
     ViewProcess::State shown = ViewProcess::State::Idle;
+    std::optional<std::chrono::steady_clock::time_point> pageGone; // when the page's stream ended
 };
 
 } // namespace brelvo::lv2

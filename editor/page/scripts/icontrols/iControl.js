@@ -131,16 +131,50 @@ class iControl {
   }
 }
 
-// A value box: a click selects its text; losing focus or Enter commits the typed unit value.
+// A value box: a click selects its text. What is typed is applied as a native field applies it: on
+// Enter, on Tab, or when a click elsewhere in the page takes the focus; Escape puts the shown value
+// back, and so does text that is not a number. The window losing the keyboard (the pointer went to
+// the host, the host took the keys) applies nothing: the text waits for the user to come back.
+// While text is typed and not yet applied, the window hears "TextEditing" with detail true, and
+// false once it is applied or put back, so whoever embeds the page keeps the keyboard meanwhile.
 function BindValueBox(control, box) {
+  let editing = false;
+  let putBack = false; // Escape: the blur that follows applies nothing
+  const setEditing = (now) => {
+    if (now !== editing) {
+      editing = now;
+      window.dispatchEvent(new CustomEvent("TextEditing", { detail: { editing: now } }));
+    }
+  };
+  const restore = () => {
+    box.value = control.shownValue();
+    setEditing(false);
+  };
   box.addEventListener("click", () => box.select());
+  box.addEventListener("input", () => setEditing(true));
   box.addEventListener("keydown", (event) => {
     if (event.key === "Enter") {
       box.blur();
+    } else if (event.key === "Escape") {
+      restore();
+      putBack = true;
+      box.blur();
+      putBack = false;
     }
   });
-  // An empty or unreadable field counts as 0 in the unit.
-  box.addEventListener("blur", () => control.setValue(control.toNormalized(Number(box.value))));
+  box.addEventListener("blur", () => {
+    // Still the page's focused element: the window lost the keyboard, the field did not.
+    if (document.activeElement === box) return;
+    setEditing(false);
+    if (putBack) return;
+    const text = box.value.trim();
+    const typed = text === "" ? NaN : Number(text);
+    if (Number.isFinite(typed)) {
+      control.setValue(control.toNormalized(typed));
+    } else {
+      restore();
+    }
+  });
 }
 
 // The first element of a class inside an inline element or an embedded (object) document.
