@@ -14,6 +14,7 @@
 #include "plugin/ChannelStrip.h"
 #include "plugin/EmphasisPair.h"
 #include "plugin/Identity.h"
+#include "plugin/MeterPeaks.h"
 #include "plugin/ParamBindings.h"
 #include "plugin/ParamSnapshot.h"
 #include "plugin/Params.h"
@@ -60,12 +61,19 @@ public:
     void EditorClosed() override;
     void SendMeterLevels() override;
     bool HandleEditorMessage(int msgTag, int controlTag, int dataSize, const void* data) override;
-    // The levels the two meters show, in dB; any thread (the audio thread included: no allocation, no lock).
+    // Who reads the meters: the editor page's idle tick, and the host's own reading (the LV2 meter
+    // ports, the command's render summary). Each gathers its own peaks, so neither takes the other's.
+    enum class MeterReader { Editor, Host };
+    static constexpr int kMeterReaders = 2;
+    // The levels the two meters show, in dB.
     struct MeterLevels {
         double input;
         double output;
     };
-    MeterLevels CurrentMeterLevels() const noexcept;
+    // The reader's thread (the audio thread included: no allocation, no lock): the largest level of
+    // every connected channel over every block processed since this reader last took them, -120 dB
+    // when there was none.
+    MeterLevels TakeMeterLevels(MeterReader reader) noexcept;
 
     // Which changes the links follow: every change by default, as the plug-in formats have it. A host
     // whose controls must show what it renders (LV2: its ports are the truth at every cycle) lets them
@@ -145,6 +153,10 @@ private:
         double deEmphasisGain = 0.0;
     };
     SliceSettings slice;
+    // Audio thread: the meters' peaks over the current block's slices and channels, handed to every
+    // reader's held peaks after the block.
+    MeterPeaks blockPeaks;
+    std::array<HeldMeterPeaks, kMeterReaders> heldPeaks;
 
     std::atomic<LinksFollow> linksFollow{LinksFollow::EveryChange};
     std::atomic<unsigned> pendingRedesigns{0};

@@ -1,10 +1,13 @@
 #pragma once
 // One channel of the plug-in's chain: analog input stage, A/D model, D/A model, analog output stage.
 
+#include <cmath>
+
 #include "dsp/StereoLanes.h"
 #include "dsp/analog/AnalogStage.h"
 #include "dsp/converter/Adc.h"
 #include "dsp/converter/Dac.h"
+#include "plugin/MeterPeaks.h"
 
 namespace brelvo {
 
@@ -65,6 +68,14 @@ public:
             right.dacModel.process(r, n);
         }
         AnalogStage::ProcessPair(left.output, right.output, l, r, n);
+    }
+
+    // Audio thread, after a block: the meters' peaks of this channel's two stages, each back on its
+    // input's scale (times its make-up gain).
+    MeterPeaks Peaks() const noexcept
+    {
+        return {std::abs(input.GetBlockPeak() * input.GetMakeUpGain()),
+                std::abs(output.GetBlockPeak() * output.GetMakeUpGain())};
     }
 
     // Settings on any thread, re-designs as each object allows (see their classes).

@@ -77,23 +77,15 @@ void BrelvoZilk::SendEditorStartup()
 
 void BrelvoZilk::EditorClosed() {}
 
-BrelvoZilk::MeterLevels BrelvoZilk::CurrentMeterLevels() const noexcept
+BrelvoZilk::MeterLevels BrelvoZilk::TakeMeterLevels(MeterReader reader) noexcept
 {
-    MeterLevels levels{kMeterFloor, kMeterFloor};
-    if (const int c = std::min(ConnectedChannels(), kMaxChannels); c > 0) {
-        // Read without a lock while the audio thread writes them: a level may pair one block's peak
-        // with another's make-up gain.
-        const AnalogStage& in = InputStage(c - 1);
-        const AnalogStage& out = OutputStage(c - 1);
-        levels.input = MeterLevel(in.GetBlockPeak(), in.GetMakeUpGain());
-        levels.output = MeterLevel(out.GetBlockPeak(), out.GetMakeUpGain());
-    }
-    return levels;
+    const MeterPeaks peaks = heldPeaks[static_cast<std::size_t>(reader)].Take();
+    return {MeterLevel(peaks.input), MeterLevel(peaks.output)};
 }
 
 void BrelvoZilk::SendMeterLevels()
 {
-    const MeterLevels levels = CurrentMeterLevels();
+    const MeterLevels levels = TakeMeterLevels(MeterReader::Editor);
     SendControlValueToPage(kCtrlTagInputMeter, levels.input);
     SendControlValueToPage(kCtrlTagOutputMeter, levels.output);
 }

@@ -19,11 +19,11 @@ inline constexpr double kMeterLowestCell = -36.0;
 
 inline constexpr std::string_view kCopyright = "Copyright Brelvo. All rights reserved.";
 
-// A meter's level in dB: |peak x make-up| in dB, no lower than -120. A level that is not a number
-// stays one. (Inline: the LV2 meter ports take two every cycle.)
-inline double MeterLevel(double blockPeak, double makeUpGain) noexcept
+// A meter's level in dB from its linear peak (a stage's block peak x make-up gain): |peak| in dB, no
+// lower than -120. A level that is not a number stays one.
+inline double MeterLevel(double peak) noexcept
 {
-    const double level = FactorToDb(blockPeak * makeUpGain);
+    const double level = FactorToDb(peak);
     return level < kMeterFloor ? kMeterFloor : level; // NaN is not below the floor and stays
 }
 

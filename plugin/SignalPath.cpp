@@ -63,7 +63,10 @@ void BrelvoZilk::ProcessBlock(double** inputs, double** outputs, int nFrames) no
     const auto chain = [this](double* const* in, double* const* out, int frames) noexcept {
         ProcessOversampledBlock(in, out, frames);
     };
+    blockPeaks = {};
     oversampler.Run(inputs, inputs, nFrames, n, n, chain);
+    for (HeldMeterPeaks& held : heldPeaks)
+        held.Raise(blockPeaks);
 
     for (int c = 0; c < n; ++c)
         if (outputs[c] != inputs[c])
@@ -78,6 +81,8 @@ void BrelvoZilk::ProcessOversampledBlock(double* const* inputs, double* const* o
     } else if (slice.channels == 1) {
         strips[0].Process(inputs[0], frames, slice.converters);
     }
+    for (int c = 0; c < slice.channels; ++c)
+        blockPeaks.Raise(strips[static_cast<std::size_t>(c)].Peaks());
     emphasis.DeEmphasis(inputs, frames, slice.deEmphasisGain);
 
     // The oversampler hands an in-place slice over as one array for both.

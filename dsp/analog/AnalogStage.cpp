@@ -181,6 +181,11 @@ void AnalogStage::StartGlides() noexcept
 
 void AnalogStage::Process(double* x, int n) noexcept
 {
+    // No samples: no glide steps, no hiss drawn, only the meter's peak of nothing.
+    if (n <= 0) {
+        blockPeak.store(0.0, std::memory_order_relaxed);
+        return;
+    }
     FollowGains();
     if (glideChunksLeft == 0) {
         ProcessAtLiveGain(x, n);

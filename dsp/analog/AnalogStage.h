@@ -52,10 +52,11 @@ public:
     int GetSampleRate() const noexcept { return sampleRate; }
     double GetTolerance() const noexcept { return tolerance; }
 
-    // Audio thread. Processes n samples in place. A new gain or make-up gain (headroom) glides
-    // there geometrically over kGainGlideSeconds, in steps of kGlideChunk samples: a sudden
-    // one would meet the old level the DC blockers still hold (and the input and output
-    // gains swing at once when linked). The first block takes both at once.
+    // Audio thread. Processes n samples in place; n of 0 or less only sets the block peak to 0.
+    // A new gain or make-up gain (headroom) glides there geometrically over kGainGlideSeconds,
+    // in steps of kGlideChunk samples: a sudden one would meet the old level the DC blockers
+    // still hold (and the input and output gains swing at once when linked). The first block
+    // takes both at once.
     void Process(double* x, int n) noexcept;
     static constexpr double kGainGlideSeconds = 0.03;
     static constexpr int kGlideChunk = 32;

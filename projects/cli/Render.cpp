@@ -23,21 +23,6 @@ namespace {
 constexpr int kMaxBlock = 65536;
 constexpr double kProgressAfterSeconds = 5.0;
 
-// What the level meters show: the stages' block peak times make-up gain, highest over every
-// connected channel and every block.
-struct MeterPeaks {
-    void Take(const BrelvoZilk& plugin, int channels)
-    {
-        for (int c = 0; c < channels; ++c) {
-            input = std::max(input, plugin.InputStage(c).GetBlockPeak() * plugin.InputStage(c).GetMakeUpGain());
-            output = std::max(output, plugin.OutputStage(c).GetBlockPeak() * plugin.OutputStage(c).GetMakeUpGain());
-        }
-    }
-    static double Db(double peak) { return std::max(-120.0, FactorToDb(peak)); }
-    double input = 0.0;
-    double output = 0.0;
-};
-
 std::string Seconds(double s)
 {
     char buf[32];
@@ -116,7 +101,6 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
         pointers[c] = buffers[static_cast<std::size_t>(c)].data();
 
     ProgressBar progress(stderr, static_cast<long>(in.frames), in.frames > kProgressAfterSeconds * in.samplerate);
-    MeterPeaks peaks;
     const bool clips = ClipsBeyondFullScale(format);
     std::vector<long> clipped(static_cast<std::size_t>(channels), 0);
     long read = 0;
@@ -137,7 +121,6 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
             for (std::size_t i = 0; i < static_cast<std::size_t>(frames); ++i)
                 buffers[c][i] = static_cast<long>(i) < fresh ? interleaved[i * buffers.size() + c] : 0.0;
         host.ProcessBlock(pointers, pointers, static_cast<int>(frames));
-        peaks.Take(*plugin, channels);
 
         const long skip = std::clamp(latency - processed, 0L, frames);
         const long count = std::min(frames - skip, read - written);
@@ -194,8 +177,10 @@ void Render(const RenderOptions& options, std::ostream& out, const std::atomic<b
                                   : " (right)");
         out << "; a float format (--format wav-float) keeps them\n";
     }
-    out << "  peak level in " << Decibels(MeterPeaks::Db(peaks.input)) << ", out "
-        << Decibels(MeterPeaks::Db(peaks.output)) << " (as the meters show them)\n";
+    // The meters over the whole file: nothing else read them during the render.
+    const BrelvoZilk::MeterLevels levels = plugin->TakeMeterLevels(BrelvoZilk::MeterReader::Host);
+    out << "  peak level in " << Decibels(levels.input) << ", out " << Decibels(levels.output)
+        << " (as the meters show them)\n";
 }
 
 } // namespace brelvo

@@ -203,12 +203,11 @@ void Lv2Instance::ProcessSlice(std::uint32_t offset, int nFrames) noexcept
     bypass.Mix(ptrs.data(), out.data(), nFrames, plugin->GetLatency());
 }
 
-// The levels the editor's meters would show now (after the cycle's last block), within the ports' range.
+// The meters' levels over this cycle's blocks, within the ports' range. Taken whether or not a port
+// is connected, so a port connected later starts from its own cycle.
 void Lv2Instance::WriteMeterPorts() noexcept
 {
-    if (inputLevel == nullptr && outputLevel == nullptr)
-        return; // no conversion nobody reads
-    const BrelvoZilk::MeterLevels levels = plugin->CurrentMeterLevels();
+    const BrelvoZilk::MeterLevels levels = plugin->TakeMeterLevels(BrelvoZilk::MeterReader::Host);
     if (inputLevel != nullptr)
         *inputLevel = PortLevel(levels.input);
     if (outputLevel != nullptr)

@@ -207,14 +207,16 @@ std::vector<PlainPort> PlainPorts(int channels)
                                        : "Right audio output."});
     }
     ports.push_back({"lv2:OutputPort , lv2:ControlPort", InputLevelPort(channels), kInputLevelSymbol, "Input Level",
-                     channels == 1 ? "Peak level of the analog input stage in dBFS, as the input meter shows it."
-                                   : "Peak level of the analog input stage in dBFS, as the input meter shows it "
-                                     "(right channel).",
+                     channels == 1 ? "Peak level of the analog input stage in dBFS over the cycle, as the input "
+                                     "meter shows it."
+                                   : "Peak level of the analog input stages in dBFS over the cycle, the louder "
+                                     "channel's, as the input meter shows it.",
                      kSectionInputStage, LevelPortProperties()});
     ports.push_back({"lv2:OutputPort , lv2:ControlPort", OutputLevelPort(channels), kOutputLevelSymbol, "Output Level",
-                     channels == 1 ? "Peak level of the analog output stage in dBFS, as the output meter shows it."
-                                   : "Peak level of the analog output stage in dBFS, as the output meter shows it "
-                                     "(right channel).",
+                     channels == 1 ? "Peak level of the analog output stage in dBFS over the cycle, as the output "
+                                     "meter shows it."
+                                   : "Peak level of the analog output stages in dBFS over the cycle, the louder "
+                                     "channel's, as the output meter shows it.",
                      kSectionOutputStage, LevelPortProperties()});
     ports.push_back({"lv2:InputPort , lv2:ControlPort", EnabledPort(channels), "enabled", "Enabled",
                      "Off bypasses the plug-in: the input passes unchanged, delayed by the latency.", kSectionGlobal,

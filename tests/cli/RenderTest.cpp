@@ -278,7 +278,32 @@ TEST_F(Render, ReportsMeterPeaksInDb)
     const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, 0.5); // -6 dBFS
     const CommandResult r = Run(in + " " + Path("out.wav") + " --set 'Input Gain=-6'");
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("peak level in -12.0 dB"), std::string::npos) << r.err;
+    // -12.0 dB, and 0.1 dB more from the input DC blocker's swing as the sine sets in (its first cycle).
+    EXPECT_NE(r.err.find("peak level in -11.9 dB"), std::string::npos) << r.err;
+}
+
+// The summary's meters cover the whole file, every channel and every sample: 1 ms bursts at -3 dBFS in
+// the left channel only, at frame 200 of each 512-frame block, show as the input's peak, and the output
+// meter reads the written file's peak (less the output saturator's fraction of a dB).
+TEST_F(Render, SummaryMetersCatchShortBurstsInAnyChannel)
+{
+    const double amplitude = std::pow(10.0, -3.0 / 20);
+    const std::string in = Make("in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000, 0.5, [&](int c, long i) {
+        const long at = i % 512 - 200;
+        return c == 0 && at >= 0 && at < 48 ? amplitude * std::sin(2 * M_PI * (double(at) + 0.5) / 48) : 0.0;
+    });
+    const CommandResult r = Run(in + " " + Path("out.wav") + " --format wav-float --block 512 --set Oversampling=4X");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    double inputDb = 0, outputDb = 0;
+    const auto at = r.err.find("peak level in ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(std::sscanf(r.err.c_str() + at, "peak level in %lf dB, out %lf dB", &inputDb, &outputDb), 2) << r.err;
+    const Audio out = Read(Path("out.wav"));
+    double filePeak = 0;
+    for (const double v : out.samples)
+        filePeak = std::max(filePeak, std::abs(v));
+    EXPECT_NEAR(inputDb, -3.0, 0.15) << r.err;
+    EXPECT_NEAR(outputDb, 20 * std::log10(filePeak), 0.5) << r.err;
 }
 
 TEST_F(Render, CompensatesTheOversamplingLatency)

@@ -150,7 +150,7 @@ TEST(MeterPorts, ShowTheStagesPeakLevels)
     } cases[] = {
         {kStereoUri, 0.5, 0, 0, false}, {kStereoUri, 0.5, 6, -3, false}, {kStereoUri, 0.25, -12, 9, false},
         {kMonoUri, 0.5, 3, 0, false},   {kStereoUri, 0.0, 0, 0, false}, // silence: the meters' floor
-        {kStereoUri, 0.5, 0, 0, true}, // the meters follow the last channel, the right one
+        {kStereoUri, 0.5, 0, 0, true},                                  // either channel moves both meters
     };
     LilvHost host;
     for (const auto& c : cases) {
@@ -169,7 +169,7 @@ TEST(MeterPorts, ShowTheStagesPeakLevels)
 
         const float inputLevel = inst.Port(lv2::InputLevelPort(inst.Channels()));
         const float outputLevel = inst.Port(lv2::OutputLevelPort(inst.Channels()));
-        if (c.amplitude == 0.0 || c.leftOnly) {
+        if (c.amplitude == 0.0) {
             EXPECT_EQ(inputLevel, -120.0f) << what;
             EXPECT_EQ(outputLevel, -120.0f) << what;
             continue;
@@ -178,6 +178,48 @@ TEST(MeterPorts, ShowTheStagesPeakLevels)
         const double expectedInput = Db(c.amplitude) + c.inputGain;
         EXPECT_NEAR(inputLevel, expectedInput, 0.02) << what;
         EXPECT_NEAR(outputLevel, expectedInput + c.outputGain, 0.02) << what;
+    }
+}
+
+// Each cycle's ports show the loudest peak of that cycle, wherever it fell: 1 ms bursts at -3 dBFS at
+// frame 200 of 512-frame cycles lie in the second of the four slices a 4x block runs as, here in one
+// channel at a time. The cycle after a burst shows only what that cycle held.
+TEST(MeterPorts, ShowEveryCyclesLoudestPeakInAnyChannel)
+{
+    constexpr double kRate = 48000;
+    constexpr std::size_t kCycle = 512;
+    constexpr std::size_t kBurstAt = 200;
+    constexpr std::size_t kBurstFrames = 48;
+    const double amplitude = std::pow(10.0, -3.0 / 20);
+    LilvHost host;
+    for (const char* uri : {kStereoUri, kMonoUri}) {
+        HostedInstance inst(host, uri, kRate, kCycle);
+        inst.SetControl(kOversampling, 2); // "4X"
+        for (int burstIn = 0; burstIn < inst.Channels(); ++burstIn) {
+            const std::string what = std::string(uri) + ", burst in channel " + std::to_string(burstIn);
+            Runner run(inst, 8 * kCycle);
+            for (auto& channel : run.in)
+                std::fill(channel.begin(), channel.end(), 0.0f);
+            for (std::size_t i = 0; i < kBurstFrames; ++i)
+                run.in[burstIn][4 * kCycle + kBurstAt + i] =
+                    static_cast<float>(amplitude * std::sin(2 * M_PI * (double(i) + 0.5) / kBurstFrames));
+            for (std::size_t offset = 0; offset < 8 * kCycle; offset += kCycle) {
+                run.Block(offset, kCycle);
+                const float input = inst.Port(lv2::InputLevelPort(inst.Channels()));
+                const float output = inst.Port(lv2::OutputLevelPort(inst.Channels()));
+                if (offset == 4 * kCycle) {
+                    EXPECT_NEAR(input, -3.0, 0.5) << what;
+                    EXPECT_NEAR(output, -3.0, 0.5) << what;
+                } else if (offset == 5 * kCycle) {
+                    // The converters' filters still ring from the burst for a few ms.
+                    EXPECT_LT(input, -40.0) << what << ", cycle after the burst";
+                    EXPECT_LT(output, -40.0) << what << ", cycle after the burst";
+                } else {
+                    EXPECT_LT(input, -60.0) << what << ", cycle at " << offset;
+                    EXPECT_LT(output, -60.0) << what << ", cycle at " << offset;
+                }
+            }
+        }
     }
 }
 

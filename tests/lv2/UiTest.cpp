@@ -102,6 +102,17 @@ TEST_F(UiTest, PageGetsTheEditorStartupValuesMetersAndHostChanges)
                    {static_cast<std::uint32_t>(OutputLevelPort(2)), -6.25f}});
     EXPECT_TRUE(page.WaitFor("SCVFD(0, -12.500000)"));
     EXPECT_TRUE(page.WaitFor("SCVFD(1, -6.250000)"));
+    // Several cycles' levels between two ticks: the page gets the loudest of them, then what follows.
+    ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(2)), -3.0f},
+                   {static_cast<std::uint32_t>(InputLevelPort(2)), -40.0f},
+                   {static_cast<std::uint32_t>(OutputLevelPort(2)), -9.0f},
+                   {static_cast<std::uint32_t>(OutputLevelPort(2)), -50.0f}});
+    EXPECT_TRUE(page.WaitFor("SCVFD(0, -3.000000)"));
+    EXPECT_TRUE(page.WaitFor("SCVFD(1, -9.000000)"));
+    EXPECT_FALSE(page.Saw("SCVFD(0, -40.000000)"));
+    EXPECT_FALSE(page.Saw("SCVFD(1, -50.000000)"));
+    ui.PortEvents({{static_cast<std::uint32_t>(InputLevelPort(2)), -20.0f}});
+    EXPECT_TRUE(page.WaitFor("SCVFD(0, -20.000000)")) << "a later, quieter cycle shows after the tick";
 
     // A host change reaches the page and links nothing (only the editor's changes link).
     ui.PortEvents({{kInputGain, -3.0f}, {kPreEmphasisGain, 6.0f}, {kPreEmphasisFreq, 8000.0f}});

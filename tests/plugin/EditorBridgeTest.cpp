@@ -223,11 +223,11 @@ TEST(EditorBridgeMeters, LevelIsThePeakTimesMakeUpInDbFlooredAtMinus120)
     plugin.AttachWebView(view);
     for (const auto& c : cases) {
         view.scripts.clear();
-        plugin.SendControlValueToPage(kCtrlTagInputMeter, MeterLevel(c.peak, c.makeUp));
+        plugin.SendControlValueToPage(kCtrlTagInputMeter, MeterLevel(c.peak * c.makeUp));
         EXPECT_EQ(view.scripts, std::vector<std::string>{c.text}) << c.peak << " x " << c.makeUp;
     }
-    EXPECT_NEAR(MeterLevel(1.0, 0.001), -60.0, 1e-9);
-    EXPECT_TRUE(std::isnan(MeterLevel(std::nan(""), 1.0))) << "not replaced by the floor";
+    EXPECT_NEAR(MeterLevel(0.001), -60.0, 1e-9);
+    EXPECT_TRUE(std::isnan(MeterLevel(std::nan("")))) << "not replaced by the floor";
 }
 
 // Drives one stereo or mono instance the way the host does.
@@ -250,15 +250,13 @@ struct Metered : ::testing::Test {
         glue.OnIdleTick();
         return view.scripts;
     }
-    static std::string Text(int tag, double level)
+    // The level in the page's script call as the glue formats it.
+    static double Shown(const std::string& script)
     {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "SCVFD(%d, %.6f)", tag, level);
-        return buf;
-    }
-    std::string Expected(int tag, const AnalogStage& stage)
-    {
-        return Text(tag, MeterLevel(stage.GetBlockPeak(), stage.GetMakeUpGain()));
+        double level = 0;
+        int tag = 0;
+        EXPECT_EQ(std::sscanf(script.c_str(), "SCVFD(%d, %lf)", &tag, &level), 2) << script;
+        return level;
     }
 
     Metered()
@@ -278,37 +276,34 @@ TEST_F(Metered, BeforeAnyAudioBothMetersRead120Down)
     EXPECT_EQ(MeterScripts(), (std::vector<std::string>{"SCVFD(0, -120.000000)", "SCVFD(1, -120.000000)"}));
 }
 
-TEST_F(Metered, StereoMetersShowTheRightChannelOnly)
+// Both channels count: a signal on either one alone moves both meters, read back on the input's scale.
+TEST_F(Metered, StereoMetersShowTheLouderChannel)
 {
-    Process(2, 0.5, 0.0);
-    EXPECT_GT(MeterLevel(plugin.InputStage(0).GetBlockPeak(), plugin.InputStage(0).GetMakeUpGain()), -10.0)
-        << "the left channel carries the signal";
-    const auto scripts = MeterScripts();
-    EXPECT_EQ(scripts,
-              (std::vector<std::string>{Expected(0, plugin.InputStage(1)), Expected(1, plugin.OutputStage(1))}));
-    EXPECT_EQ(scripts[0], "SCVFD(0, -120.000000)") << "the silent right input does not move the meter";
-    EXPECT_LT(MeterLevel(plugin.OutputStage(1).GetBlockPeak(), plugin.OutputStage(1).GetMakeUpGain()), -60.0)
-        << "only hiss and converter noise on the right output";
-
-    Process(2, 0.0, 0.5);
-    const auto right = MeterScripts();
-    EXPECT_NEAR(MeterLevel(plugin.InputStage(1).GetBlockPeak(), plugin.InputStage(1).GetMakeUpGain()),
-                20 * std::log10(0.5), 0.5)
-        << "the meter reads the input's level back on its own scale";
-    EXPECT_EQ(right, (std::vector<std::string>{Expected(0, plugin.InputStage(1)), Expected(1, plugin.OutputStage(1))}));
+    const struct {
+        double left, right;
+    } cases[] = {{0.5, 0.0}, {0.0, 0.5}, {0.5, 0.25}, {0.125, 0.5}};
+    for (const auto& c : cases) {
+        Process(2, c.left, c.right);
+        const auto scripts = MeterScripts();
+        ASSERT_EQ(scripts.size(), 2u);
+        EXPECT_EQ(scripts[0].rfind("SCVFD(0, ", 0), 0u) << scripts[0];
+        EXPECT_EQ(scripts[1].rfind("SCVFD(1, ", 0), 0u) << scripts[1];
+        for (const std::string& script : scripts)
+            EXPECT_NEAR(Shown(script), 20 * std::log10(0.5), 0.5) << c.left << " left, " << c.right << " right";
+    }
 }
 
-TEST_F(Metered, MonoMetersChannelZeroAndNoChannelReads120Down)
+TEST_F(Metered, MonoMetersChannelZeroAndNothingProcessedReads120Down)
 {
     Process(1, 0.5, 0.0);
-    EXPECT_EQ(MeterScripts(),
-              (std::vector<std::string>{Expected(0, plugin.InputStage(0)), Expected(1, plugin.OutputStage(0))}));
-    EXPECT_NE(MeterScripts()[0], "SCVFD(0, -120.000000)");
+    const auto scripts = MeterScripts();
+    ASSERT_EQ(scripts.size(), 2u);
+    for (const std::string& script : scripts)
+        EXPECT_NEAR(Shown(script), 20 * std::log10(0.5), 0.5) << script;
 
-    Process(2, 0.5, 0.5);
     Process(0, 0.5, 0.5);
     EXPECT_EQ(MeterScripts(), (std::vector<std::string>{"SCVFD(0, -120.000000)", "SCVFD(1, -120.000000)"}))
-        << "with no connected channel both levels are -120";
+        << "with no connected channel nothing is measured";
 }
 
 } // namespace

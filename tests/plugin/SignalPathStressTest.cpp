@@ -1,6 +1,6 @@
 // One audio thread processes stereo blocks of 1 to 4096 frames while two threads change every
-// parameter at random (the oversampling choice and the sample rate included) and a third reads what
-// the meters read and runs the page's idle tick. Run under ThreadSanitizer in CI: it must report
+// parameter at random (the oversampling choice and the sample rate included) and two more take the
+// meters' levels as the page's tick and the host do. Run under ThreadSanitizer in CI: it must report
 // nothing, and the output must stay finite.
 #include <gtest/gtest.h>
 
@@ -48,23 +48,28 @@ TEST(SignalPathStress, ChangesResetsAndMetersMeetProcessingWithoutRaces)
     std::thread host(changer, 2u, false);
     std::thread editor(changer, 3u, true);
 
-    std::thread meters([&] {
+    // The page's tick and the host's reading, each on its own thread.
+    const auto reader = [&](BrelvoZilk::MeterReader who) {
         double sink = 0;
         while (!done) {
-            for (int c = 0; c < 2; ++c) {
-                sink += rig.plugin.InputStage(c).GetBlockPeak() * rig.plugin.InputStage(c).GetMakeUpGain();
-                sink += rig.plugin.OutputStage(c).GetBlockPeak() * rig.plugin.OutputStage(c).GetMakeUpGain();
+            const BrelvoZilk::MeterLevels levels = rig.plugin.TakeMeterLevels(who);
+            sink += levels.input + levels.output;
+            if (who == BrelvoZilk::MeterReader::Editor) {
+                rig.plugin.SendQueuedParamValuesToPage();
+                rig.plugin.SendMeterLevels();
             }
-            rig.plugin.SendQueuedParamValuesToPage();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_FALSE(std::isnan(sink));
-    });
+    };
+    std::thread meters(reader, BrelvoZilk::MeterReader::Editor);
+    std::thread hostMeters(reader, BrelvoZilk::MeterReader::Host);
 
     audio.join();
     host.join();
     editor.join();
     meters.join();
+    hostMeters.join();
     EXPECT_EQ(nonFinite, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "projects/lv2/ui/EditorUi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
@@ -60,10 +61,18 @@ void EditorUi::PortEvent(std::uint32_t port, float value)
         hostValues[port] = value;
         pendingHost[port] = value; // applied at idle
     } else if (port == static_cast<std::uint32_t>(InputLevelPort(channels))) {
-        levels[kCtrlTagInputMeter] = value;
+        ReportLevel(kCtrlTagInputMeter, value);
     } else if (port == static_cast<std::uint32_t>(OutputLevelPort(channels))) {
-        levels[kCtrlTagOutputMeter] = value;
+        ReportLevel(kCtrlTagOutputMeter, value);
     }
+}
+
+// A host may report several cycles' levels between two ticks of the page: the page gets the loudest.
+void EditorUi::ReportLevel(int tag, double level) noexcept
+{
+    const auto i = static_cast<std::size_t>(tag);
+    levels[i] = levelShown[i] ? level : std::max(levels[i], level);
+    levelShown[i] = false;
 }
 
 void EditorUi::ParamChangedByPlugin(int index, double /*normalised*/) noexcept
@@ -193,10 +202,13 @@ int EditorUi::Idle()
             mirror->SendQueuedParamValuesToPage();
             mirror->SendControlValueToPage(kCtrlTagInputMeter, levels[kCtrlTagInputMeter]);
             mirror->SendControlValueToPage(kCtrlTagOutputMeter, levels[kCtrlTagOutputMeter]);
+            levelShown = {true, true};
             nextTick += WebViewGlue::kIdleTickInterval;
             if (nextTick < now)
                 nextTick = now + WebViewGlue::kIdleTickInterval;
         }
+    } else {
+        levelShown = {true, true}; // no page: a page that opens starts from the next report
     }
     return 0;
 }

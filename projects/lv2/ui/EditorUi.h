@@ -84,8 +84,11 @@ private:
     std::unique_ptr<BrelvoZilk> mirror;
     HostProfile profile;
     WebViewGlue glue;
-    // The meter ports' last levels, by the page meter's control tag (0 input, 1 output).
+    // The meter ports' levels by the page meter's control tag (0 input, 1 output): the loudest the host
+    // reported since the page's last tick, or, without a report since, the last one again.
     std::array<double, 2> levels{kMeterFloor, kMeterFloor};
+    std::array<bool, 2> levelShown{false, false};
+    void ReportLevel(int tag, double level) noexcept;
 
     // Port values as the host last knew them: written values are not written again, and port events
     // that only echo a value change nothing.

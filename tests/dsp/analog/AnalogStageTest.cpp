@@ -223,27 +223,42 @@ TYPED_TEST(AnalogStageForms, FinalClipAndBypass)
     EXPECT_GT(bypassed.GetBlockPeak(), 0.3) << "a bypassed stage still measures";
 }
 
-TYPED_TEST(AnalogStageForms, EmptyBlockClearsThePeakAndConsumesNoHiss)
+// A count of 0 or less, whatever the model: the peak becomes 0 and nothing else happens. A negative
+// count once wrote below the stage's scratch; the samples around the pointer show any stray write.
+TYPED_TEST(AnalogStageForms, EmptyOrNegativeBlockOnlyClearsThePeak)
 {
-    TypeParam a;
-    auto twin = TwinOf(a);
-    TypeParam& b = *twin;
-    for (TypeParam* s : {&a, &b}) {
-        Prepare(*s);
-        s->SetHissOn(true);
-        s->SetHissLevel(0.001);
-    }
-    std::vector<double> xa(64, 0.3), xb(64, 0.3);
-    a.Process(xa.data(), 64);
-    b.Process(xb.data(), 64);
-    ASSERT_GT(a.GetBlockPeak(), 0.0);
-    double untouched = 0.7;
-    a.Process(&untouched, 0);
-    EXPECT_EQ(a.GetBlockPeak(), 0.0);
-    EXPECT_EQ(untouched, 0.7);
-    a.Process(xa.data(), 64);
-    b.Process(xb.data(), 64);
-    EXPECT_EQ(xa, xb) << "same filter states and hiss words as a stage that never saw the empty block";
+    for (const int model : {0, 1, 2, 5})
+        for (const int n : {0, -1, -7, -64, -100000})
+            for (const bool newGain : {false, true}) {
+                TypeParam a;
+                auto twin = TwinOf(a);
+                TypeParam& b = *twin;
+                for (TypeParam* s : {&a, &b}) {
+                    Prepare(*s);
+                    s->SetHissOn(true);
+                    s->SetHissLevel(0.001);
+                }
+                std::vector<double> xa(64, 0.3), xb(64, 0.3);
+                a.Process(xa.data(), 64);
+                b.Process(xb.data(), 64);
+                ASSERT_GT(a.GetBlockPeak(), 0.0);
+                for (TypeParam* s : {&a, &b}) {
+                    s->SetModel(model);
+                    if (newGain)
+                        s->SetGain(2.0); // a glide that the empty block must not start early
+                }
+                std::vector<double> around(256, 0.7);
+                a.Process(around.data() + 128, n);
+                const std::string what = "model " + std::to_string(model) + ", " + std::to_string(n) + " samples" +
+                                         (newGain ? ", new gain" : "");
+                EXPECT_EQ(a.GetBlockPeak(), 0.0) << what;
+                EXPECT_EQ(around, std::vector<double>(256, 0.7)) << what;
+                a.Process(xa.data(), 64);
+                b.Process(xb.data(), 64);
+                EXPECT_EQ(xa, xb) << what
+                                  << ": same filter states, glides and hiss words as a stage that never "
+                                     "saw the empty block";
+            }
 }
 
 TYPED_TEST(AnalogStageForms, HissIsTheSharedNoiseSequence)
