@@ -8,7 +8,6 @@
 
 #include "framework/HostProfile.h"
 #include "plugin/BrelvoZilk.h"
-#include "plugin/ParamMath.h"
 #include "projects/cli/FilePaths.h"
 #include "projects/cli/ParamSetting.h"
 #include "projects/cli/ProgressBar.h"
