@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "editor/PageScheme.h"
@@ -133,6 +134,9 @@ bool EmbeddedView::Show(const std::string& url)
         gdk_window_add_filter(parentWindow, OnXEvent, this);
         gtk_window_set_default_size(GTK_WINDOW(window), Scaled(attributes.width, scale),
                                     Scaled(attributes.height, scale));
+        parentWidth = attributes.width;
+        parentHeight = attributes.height;
+        FollowHostUnits();
         gtk_widget_realize(window);
         self = GDK_WINDOW_XID(gtk_widget_get_window(window));
         // Unmapped while it moves in, so no window manager ever takes it as a toplevel of its own.
@@ -147,9 +151,51 @@ bool EmbeddedView::Show(const std::string& url)
     return true;
 }
 
+// Only the host's answer to an ask tells the unit, not the size it has as the ask arrives: asked for
+// half of it (the handle's smallest size), a host that does not scale looks like one that does until it
+// shrinks its window, and one that refuses (Ardour keeps a window from shrinking) never answers. The
+// first ask is weighed at once: the host may have answered before the view started.
+void EmbeddedView::HostAsked(int width, int height)
+{
+    const bool first = askedWidth == 0;
+    askedWidth = width;
+    askedHeight = height;
+    if (first)
+        FollowHostUnits();
+}
+
 void EmbeddedView::FollowParent(int width, int height)
 {
     gtk_window_resize(GTK_WINDOW(window), Scaled(width, scale), Scaled(height, scale));
+    parentWidth = width;
+    parentHeight = height;
+    FollowHostUnits();
+}
+
+// Which the host's unit is, 1 device pixel or GDK's scale, shows in the size it gives for the one asked:
+// a GTK 3 host under GDK_SCALE=2 makes a window of 800 x 600 twice as large, a GTK 2 or Qt host does
+// not. The page is zoomed so that one CSS pixel is one host unit: at its design size in either, its
+// size requests mean the same to the host, and it paints at device resolution. A size that matches
+// neither (the user sized the host's window) keeps the unit; before any matched, the nearer one holds.
+void EmbeddedView::FollowHostUnits()
+{
+    if (scale == 1 || askedWidth <= 0 || askedHeight <= 0 || parentWidth <= 0)
+        return;
+    const auto gives = [this](int unit) {
+        return std::abs(parentWidth - askedWidth * unit) <= 1 && std::abs(parentHeight - askedHeight * unit) <= 1;
+    };
+    int unit = hostScale;
+    if (gives(1) != gives(scale)) {
+        unit = gives(1) ? 1 : scale;
+        hostScaleSeen = true;
+    } else if (!hostScaleSeen) {
+        const double areaRatio = static_cast<double>(parentWidth) * parentHeight / (askedWidth * askedHeight);
+        unit = areaRatio >= scale ? scale : 1; // the geometric middle of 1 and the scale, in each dimension
+    }
+    if (unit != hostScale) {
+        hostScale = unit;
+        webkit_web_view_set_zoom_level(view, static_cast<double>(hostScale) / scale);
+    }
 }
 
 void EmbeddedView::TakeFocus(Time time)

@@ -31,6 +31,9 @@ public:
 
     // Places the window inside the parent and loads `url`; false when the parent is gone.
     bool Show(const std::string& url);
+    // The UI asked the host for `width` x `height` in the host's own units: the page's CSS pixels are
+    // those units, whether the host scales its windows by GDK's scale (GTK 3) or not (GTK 2, Qt).
+    void HostAsked(int width, int height);
     // The page's process kept failing: the program ends with a failure.
     bool Failed() const { return failed; }
 
@@ -52,13 +55,18 @@ private:
                                    gpointer self);
 
     void FollowParent(int width, int height);
+    void FollowHostUnits();
     void TakeFocus(Time time);
     void ReturnFocus();
 
     const Window parent;
     std::function<void(const std::string&)> report;
     Display* display = nullptr;
-    const int scale; // device pixels per GDK unit
+    const int scale;                       // device pixels per GDK unit
+    int parentWidth = 0, parentHeight = 0; // device pixels
+    int askedWidth = 0, askedHeight = 0;   // the host's units
+    int hostScale = 0;                     // device pixels per host unit: 1 or `scale`, 0 until known
+    bool hostScaleSeen = false;            // a size the host gave matched the asked one
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     GdkWindow* parentWindow = nullptr;

@@ -1,8 +1,10 @@
 // brelvozilk-editor-view PARENT: shows the editor page inside the X11 window PARENT. The page's address
 // carries the editor's token, and command lines are visible to every local user, so the address comes
 // as the first line of standard input instead. The program ends when that input closes (the UI ended
-// it, or the host died), when PARENT is destroyed, or on SIGTERM. Every later line of input ("ping") is
-// answered with "pong" from the main loop, so the UI notices a view that stopped. Standard output carries
+// it, or the host died), when PARENT is destroyed, or on SIGTERM. Later lines of input are "ping",
+// answered with "pong" from the main loop so the UI notices a view that stopped, and "size W H", the
+// size the UI asked the host for in the host's units (as its first after the address, and then with
+// each request). Standard output carries
 // one line per event for the UI: "ready" once the page has loaded, "error <reason>" when something failed.
 // Exit status: 0 ended as asked, 1 the page's process failed, 2 bad use, 3 no display or parent.
 #include <glib-unix.h>
@@ -40,16 +42,31 @@ bool ReadAddress(std::string& url)
     return false;
 }
 
-// Main thread: standard input readable or closed. Each line is the UI asking whether we still run; its
-// end ends the view.
-gboolean OnInput(gint fd, GIOCondition, gpointer)
+// One line of the UI's after the address.
+void Hear(brelvo::view::EmbeddedView& view, const std::string& line)
 {
+    int width = 0;
+    int height = 0;
+    char end = 0;
+    if (line == "ping")
+        Report("pong");
+    else if (std::sscanf(line.c_str(), "size %d %d%c", &width, &height, &end) == 2 && width > 0 && height > 0)
+        view.HostAsked(width, height);
+}
+
+// Main thread: standard input readable or closed. Its end ends the view.
+gboolean OnInput(gint fd, GIOCondition, gpointer data)
+{
+    auto& view = *static_cast<brelvo::view::EmbeddedView*>(data);
+    static std::string pending;
     char buffer[256];
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
-        for (ssize_t i = 0; i < got; ++i)
-            if (buffer[i] == '\n')
-                Report("pong");
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            Hear(view, pending.substr(0, end));
+        if (pending.size() > 256)
+            pending.clear(); // not the UI's lines
         return G_SOURCE_CONTINUE;
     }
     gtk_main_quit();
@@ -87,11 +104,11 @@ int main(int argc, char** argv)
         Report("error cannot open the X display");
         return 3;
     }
-    g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, nullptr);
     g_unix_signal_add(SIGTERM, OnTerminate, nullptr);
     brelvo::view::EmbeddedView view(static_cast<Window>(parent), Report);
     if (!view.Show(url))
         return 3;
+    g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, &view);
     gtk_main();
     // Ends at once: WebKit's orderly teardown takes a second, and its web processes end with their
     // connection to this one anyway (the UI ends what is left of the process group).

@@ -92,6 +92,16 @@ bool HandleShows(HostWindow& window, int width, int height)
            kHandleSize * 8;
 }
 
+// How far the handle reaches left from the right edge of a `width` x `height` page, in device pixels,
+// along its bottom border.
+int HandleWidth(HostWindow& window, int width, int height)
+{
+    constexpr int kLook = 4 * kHandleSize;
+    const auto row = window.Capture(width - kLook, height - 2, kLook, 1);
+    const auto last = std::find_if(row.rbegin(), row.rend(), [](std::uint32_t c) { return c != kHandleColour; });
+    return static_cast<int>(last - row.rbegin());
+}
+
 class EmbeddedUiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -658,6 +668,49 @@ TEST_F(EmbeddedUiTest, ThePageFillsTheHostsWindowAtEveryScale)
         EXPECT_TRUE(WaitUntil(fits)) << window.SizeOf(ViewWindow(window, ui)).first << " x "
                                      << window.SizeOf(ViewWindow(window, ui)).second;
         EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, 1001, 701); })) << "the page does not fill the window";
+    }
+}
+
+// Under GDK_SCALE=2 a GTK 3 host makes its windows twice as large (800 x 600 asked, 1600 x 1200
+// given); a GTK 2 or Qt host does not. In both the page is laid out in the host's units, at its design
+// size: its handle is its own size in those units, and asks the host for the pointer's place in them.
+TEST_F(EmbeddedUiTest, AtAGdkScaleThePageIsLaidOutInTheHostsUnits)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    using Size = std::pair<int, int>;
+    ScopedVariable variable("GDK_SCALE", "2");
+    for (const int unit : {1, 2}) { // device pixels per unit of the host's
+        SCOPED_TRACE(unit == 1 ? "a host that does not scale its windows" : "a host that scales its windows");
+        HostWindow window(kEditorWidth, kEditorHeight);
+        UiHarness ui(kStereoUri, Embedding(window));
+        const auto widget = reinterpret_cast<unsigned long>(ui.Widget());
+        const auto gives = [&](Size asked) {
+            const Size given{asked.first * unit, asked.second * unit};
+            window.Resize(given.first, given.second);
+            return given;
+        };
+        ASSERT_FALSE(Resizes().empty());
+        Size had = gives(Resizes().back());
+        ASSERT_TRUE(WaitUntil([&] { return HandleShows(window, had.first, had.second); }, 30));
+        for (const Size& asked : {Size{700, 525}, Size{900, 650}}) {
+            SCOPED_TRACE("asked " + std::to_string(asked.first) + " x " + std::to_string(asked.second));
+            EXPECT_TRUE(WaitUntil([&] { return HandleWidth(window, had.first, had.second) == kHandleSize * unit; }))
+                << "the handle is " << HandleWidth(window, had.first, had.second) << " pixels wide";
+            window.Drag(had.first - 4 * unit, had.second - 4 * unit, asked.first * unit, asked.second * unit);
+            // GDK places the pointer on its own whole units: at scale 2 an odd device pixel is lost.
+            const auto near = [&] {
+                const Size last = Resizes().back();
+                return std::abs(last.first - asked.first) <= 1 && std::abs(last.second - asked.second) <= 1;
+            };
+            ASSERT_TRUE(WaitUntil(near)) << "asked " << Resizes().back().first << " x " << Resizes().back().second;
+            had = gives(Resizes().back());
+            EXPECT_TRUE(WaitUntil([&] { return window.SizeOf(widget) == had; }));
+            EXPECT_TRUE(WaitUntil([&] { return HandleShows(window, had.first, had.second); }))
+                << "no handle in the corner of " << had.first << " x " << had.second;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return HandleWidth(window, had.first, had.second) == kHandleSize * unit; }))
+            << "the handle is " << HandleWidth(window, had.first, had.second) << " pixels wide";
     }
 }
 

@@ -37,7 +37,7 @@ VirtualDisplay::VirtualDisplay()
     // client leaves: the next one would find no server for a moment.
     const std::string fd = std::to_string(ready[1]);
     const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen",  "0",
-                          "1280x1024x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+                          "1920x1440x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -148,8 +148,8 @@ HostWindow::HostWindow(int width, int height, unsigned long outer)
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
         throw std::runtime_error("cannot open the X display");
-    window = XCreateSimpleWindow(display, outer != 0 ? outer : DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 0, 0, 0x000000);
+    window = XCreateSimpleWindow(display, outer != 0 ? outer : DefaultRootWindow(display), 0, 0,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0x000000);
     XMapWindow(display, window);
     XSync(display, False);
 }
@@ -291,7 +291,7 @@ void HostWindow::Type(const std::string& text)
 {
     for (const char c : text) {
         const char name[2] = {c, 0};
-        const KeySym key = c == '\n'   ? XK_Return
+        const KeySym key = c == '\n'     ? XK_Return
                            : c == '\x1b' ? XK_Escape
                            : c == '.'    ? XK_period
                            : c == '-'    ? XK_minus

@@ -91,7 +91,7 @@ bool ViewProcess::Start(const std::string& program, unsigned long parent, const 
     fcntl(input, F_SETFL, fcntl(input, F_GETFL) | O_NONBLOCK);
     fcntl(output, F_SETFL, fcntl(output, F_GETFL) | O_NONBLOCK);
     // The address is far shorter than a pipe's buffer, so this never waits on the process.
-    const std::string line = url + "\n";
+    const std::string line = url + "\n" + asked;
     if (write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
         error = "cannot hand the address to the editor view";
         Stop();
@@ -140,6 +140,16 @@ ViewProcess::State ViewProcess::Poll()
         Ask(now);
     }
     return state;
+}
+
+void ViewProcess::HostAsked(int width, int height)
+{
+    asked = "size " + std::to_string(width) + " " + std::to_string(height) + "\n";
+    if (input < 0)
+        return;
+    // Never waited on, as a question: a full pipe is a view that reads nothing, and it is ended soon.
+    const ssize_t written = write(input, asked.data(), asked.size());
+    static_cast<void>(written);
 }
 
 void ViewProcess::Ask(Clock::time_point now)

@@ -32,6 +32,10 @@ public:
     // Starts `program` inside X11 window `parent` on `url`; false with the reason in `error`.
     bool Start(const std::string& program, unsigned long parent, const std::string& url, std::string& error);
 
+    // The UI asked the host for this size (in the host's units): the view, now and any started later,
+    // learns from the size the host then gives how large the host's unit is.
+    void HostAsked(int width, int height);
+
     enum class State { Idle, Starting, Ready, Ended };
     // Reads what the process said and whether it ended, asks it again whether it runs, and ends it
     // when it stopped answering, without waiting on it. Once Ended, Why() says why.
@@ -53,6 +57,7 @@ private:
     int inputReader = -1; // its read end, kept so that no write to it raises SIGPIPE
     int output = -1;      // its standard output, non-blocking
     std::string pending;  // output not yet ending in a newline
+    std::string asked;    // the line telling the size last asked of the host
     std::string why;
     std::string lastError;
     Clock::time_point started;

@@ -6,8 +6,8 @@ namespace brelvo::lv2 {
 
 X11Ui::X11Ui(int channels, LV2UI_Write_Function write, LV2UI_Controller controller, XID parent,
              const LV2UI_Resize* resize_, const LV2UI_Touch* touch, std::string view_)
-    : editor(channels, write, controller, touch), window(parent, kEditorWidth, kEditorHeight, resize_ != nullptr && resize_->ui_resize != nullptr),
-      resize(resize_),
+    : editor(channels, write, controller, touch),
+      window(parent, kEditorWidth, kEditorHeight, resize_ != nullptr && resize_->ui_resize != nullptr), resize(resize_),
       program(std::move(view_))
 {
     // The page's first size is its design size; its resize handle asks for others.
@@ -86,6 +86,7 @@ void X11Ui::Fail(const std::string& why)
 // size from the UI's own window.
 void X11Ui::Resize(int width, int height)
 {
+    view.HostAsked(width, height);
     window.Hint(width, height);
     if (resize != nullptr && resize->ui_resize != nullptr)
         resize->ui_resize(resize->handle, width, height);
