@@ -72,7 +72,7 @@ void EmbeddedView::StartGtkWithoutGl()
 
 EmbeddedView::EmbeddedView(Window parent_, std::function<void(const std::string&)> report_)
     : parent(parent_), report(std::move(report_)), display(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())),
-      scale(std::max(1, gdk_window_get_scale_factor(gdk_get_default_root_window())))
+      sessionScale(std::max(1, gdk_window_get_scale_factor(gdk_get_default_root_window()))), scale(sessionScale)
 {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -166,35 +166,38 @@ void EmbeddedView::HostAsked(int width, int height)
 
 void EmbeddedView::FollowParent(int width, int height)
 {
-    gtk_window_resize(GTK_WINDOW(window), Scaled(width, scale), Scaled(height, scale));
     parentWidth = width;
     parentHeight = height;
     FollowHostUnits();
+    gtk_window_resize(GTK_WINDOW(window), Scaled(width, scale), Scaled(height, scale));
 }
 
-// Which the host's unit is, 1 device pixel or GDK's scale, shows in the size it gives for the one asked:
-// a GTK 3 host under GDK_SCALE=2 makes a window of 800 x 600 twice as large, a GTK 2 or Qt host does
-// not. The page is zoomed so that one CSS pixel is one host unit: at its design size in either, its
-// size requests mean the same to the host, and it paints at device resolution. A size that matches
-// neither (the user sized the host's window) keeps the unit; before any matched, the nearer one holds.
+// Which the host's unit is, 1 device pixel or the session's scale, shows in the size it gives for the
+// one asked: a GTK 3 host under GDK_SCALE=2 makes a window of 800 x 600 twice as large, a GTK 2 or Qt
+// host does not. The view takes that scale for its windows, so a CSS pixel is one host unit: the page
+// shows at its design size in either, its size requests mean the same to the host, and it paints at
+// device resolution. A size that matches neither (the user sized the host's window) keeps the scale;
+// before any matched, the nearer one holds.
 void EmbeddedView::FollowHostUnits()
 {
-    if (scale == 1 || askedWidth <= 0 || askedHeight <= 0 || parentWidth <= 0)
+    if (sessionScale == 1 || askedWidth <= 0 || askedHeight <= 0 || parentWidth <= 0)
         return;
     const auto gives = [this](int unit) {
         return std::abs(parentWidth - askedWidth * unit) <= 1 && std::abs(parentHeight - askedHeight * unit) <= 1;
     };
-    int unit = hostScale;
-    if (gives(1) != gives(scale)) {
-        unit = gives(1) ? 1 : scale;
-        hostScaleSeen = true;
-    } else if (!hostScaleSeen) {
+    int unit = scale;
+    if (gives(1) != gives(sessionScale)) {
+        unit = gives(1) ? 1 : sessionScale;
+        hostUnitSeen = true;
+    } else if (!hostUnitSeen) {
         const double areaRatio = static_cast<double>(parentWidth) * parentHeight / (askedWidth * askedHeight);
-        unit = areaRatio >= scale ? scale : 1; // the geometric middle of 1 and the scale, in each dimension
+        unit = areaRatio >= sessionScale ? sessionScale : 1; // the geometric middle, in each dimension
     }
-    if (unit != hostScale) {
-        hostScale = unit;
-        webkit_web_view_set_zoom_level(view, static_cast<double>(hostScale) / scale);
+    if (unit != scale) {
+        scale = unit;
+        // Every window of the view's, the page's pop-ups too; WebKit follows with its own scale.
+        gdk_x11_display_set_window_scale(gdk_display_get_default(), scale);
+        gtk_window_resize(GTK_WINDOW(window), Scaled(parentWidth, scale), Scaled(parentHeight, scale));
     }
 }
 

@@ -62,11 +62,11 @@ private:
     const Window parent;
     std::function<void(const std::string&)> report;
     Display* display = nullptr;
-    const int scale;                       // device pixels per GDK unit
+    const int sessionScale;                // device pixels per GDK unit in the user's session
+    int scale;                             // the view's: 1 or sessionScale, as the host's unit is
     int parentWidth = 0, parentHeight = 0; // device pixels
     int askedWidth = 0, askedHeight = 0;   // the host's units
-    int hostScale = 0;                     // device pixels per host unit: 1 or `scale`, 0 until known
-    bool hostScaleSeen = false;            // a size the host gave matched the asked one
+    bool hostUnitSeen = false;             // a size the host gave matched the asked one
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
     GdkWindow* parentWindow = nullptr;

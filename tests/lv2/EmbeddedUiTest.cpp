@@ -714,5 +714,34 @@ TEST_F(EmbeddedUiTest, AtAGdkScaleThePageIsLaidOutInTheHostsUnits)
     }
 }
 
+// In a host that does not scale its windows, the page under GDK_SCALE=2 looks as it does without:
+// text and controls at the host's own size, not half of it (a page zoomed to fit) nor twice.
+TEST_F(EmbeddedUiTest, AtAGdkScaleAHostThatDoesNotScaleShowsThePageAsWithout)
+{
+    if (!kHaveView)
+        GTEST_SKIP() << kNoView;
+    HostWindow plain(kEditorWidth, kEditorHeight);
+    HostWindow scaled(kEditorWidth, kEditorHeight);
+    scaled.Move(kEditorWidth + 20, 0);
+    UiHarness plainUi(kStereoUri, Embedding(plain));
+    std::optional<UiHarness> scaledUi;
+    {
+        ScopedVariable variable("GDK_SCALE", "2"); // only the second UI's view starts with it
+        scaledUi.emplace(kStereoUri, Embedding(scaled));
+    }
+    int differing = 0;
+    const auto alike = [&] {
+        const auto a = plain.Capture(0, 0, kEditorWidth, kEditorHeight);
+        const auto b = scaled.Capture(0, 0, kEditorWidth, kEditorHeight);
+        if (a.empty() || a.size() != b.size())
+            return false;
+        differing = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            differing += a[i] != b[i];
+        return HandleShows(plain, kEditorWidth, kEditorHeight) && differing <= kEditorWidth * kEditorHeight / 200;
+    };
+    EXPECT_TRUE(WaitUntil(alike, 30)) << differing << " pixels differ";
+}
+
 } // namespace
 } // namespace brelvo::lv2test

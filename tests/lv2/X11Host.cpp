@@ -166,6 +166,12 @@ void HostWindow::Resize(int width, int height)
     XSync(display, False);
 }
 
+void HostWindow::Move(int x, int y)
+{
+    XMoveWindow(display, window, x, y);
+    XSync(display, False);
+}
+
 std::uint32_t HostWindow::Pixel(int x, int y)
 {
     const auto pixels = Capture(x, y, 1, 1);

@@ -63,6 +63,7 @@ public:
 
     unsigned long Id() const { return window; }
     void Resize(int width, int height);
+    void Move(int x, int y); // within the window it is in
     // The colour (0xRRGGBB) at (x, y) of what the window shows, its children's drawing included.
     std::uint32_t Pixel(int x, int y);
     // The colours of the `width` x `height` box at (x, y), row by row (empty when it cannot be read).
