@@ -136,7 +136,6 @@ bool EmbeddedView::Show(const std::string& url)
                                     Scaled(attributes.height, scale));
         parentWidth = attributes.width;
         parentHeight = attributes.height;
-        FollowHostUnits();
         gtk_widget_realize(window);
         self = GDK_WINDOW_XID(gtk_widget_get_window(window));
         // Unmapped while it moves in, so no window manager ever takes it as a toplevel of its own.
@@ -151,7 +150,7 @@ bool EmbeddedView::Show(const std::string& url)
     return true;
 }
 
-// Only the host's answer to an ask tells the unit, not the size it has as the ask arrives: asked for
+// Only the host's answer to an ask tells its scale, not the size it has as the ask arrives: asked for
 // half of it (the handle's smallest size), a host that does not scale looks like one that does until it
 // shrinks its window, and one that refuses (Ardour keeps a window from shrinking) never answers. The
 // first ask is weighed at once: the host may have answered before the view started.
@@ -161,14 +160,14 @@ void EmbeddedView::HostAsked(int width, int height)
     askedWidth = width;
     askedHeight = height;
     if (first)
-        FollowHostUnits();
+        FollowHostScale();
 }
 
 void EmbeddedView::FollowParent(int width, int height)
 {
     parentWidth = width;
     parentHeight = height;
-    FollowHostUnits();
+    FollowHostScale();
     gtk_window_resize(GTK_WINDOW(window), Scaled(width, scale), Scaled(height, scale));
 }
 
@@ -178,7 +177,7 @@ void EmbeddedView::FollowParent(int width, int height)
 // shows at its design size in either, its size requests mean the same to the host, and it paints at
 // device resolution. A size that matches neither (the user sized the host's window) keeps the scale;
 // before any matched, the nearer one holds.
-void EmbeddedView::FollowHostUnits()
+void EmbeddedView::FollowHostScale()
 {
     if (sessionScale == 1 || askedWidth <= 0 || askedHeight <= 0 || parentWidth <= 0)
         return;

@@ -55,7 +55,7 @@ private:
                                    gpointer self);
 
     void FollowParent(int width, int height);
-    void FollowHostUnits();
+    void FollowHostScale();
     void TakeFocus(Time time);
     void ReturnFocus();
 

@@ -3,9 +3,9 @@
 // as the first line of standard input instead. The program ends when that input closes (the UI ended
 // it, or the host died), when PARENT is destroyed, or on SIGTERM. Later lines of input are "ping",
 // answered with "pong" from the main loop so the UI notices a view that stopped, and "size W H", the
-// size the UI asked the host for in the host's units (as its first after the address, and then with
-// each request). Standard output carries
-// one line per event for the UI: "ready" once the page has loaded, "error <reason>" when something failed.
+// size the UI asked the host for in the host's units (the first right after the address, then one with
+// each request). Standard output carries one line per event for the UI: "ready" once the page has
+// loaded, "error <reason>" when something failed.
 // Exit status: 0 ended as asked, 1 the page's process failed, 2 bad use, 3 no display or parent.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
