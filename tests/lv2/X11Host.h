@@ -84,7 +84,7 @@ public:
     // A user's hand, at the window's coordinates.
     void Click(int x, int y, int times = 1);
     void Drag(int fromX, int fromY, int toX, int toY);
-    void MovePointer(int x, int y); // anywhere on the screen, inside the window or not
+    void MovePointer(int x, int y);     // anywhere on the screen, inside the window or not
     void Type(const std::string& text); // letters, digits, '.', '-', '\n' (Return) and '\x1b' (Escape)
 
 private:
