@@ -720,27 +720,34 @@ TEST_F(EmbeddedUiTest, AtAGdkScaleAHostThatDoesNotScaleShowsThePageAsWithout)
 {
     if (!kHaveView)
         GTEST_SKIP() << kNoView;
-    HostWindow plain(kEditorWidth, kEditorHeight);
-    HostWindow scaled(kEditorWidth, kEditorHeight);
-    scaled.Move(kEditorWidth + 20, 0);
-    UiHarness plainUi(kStereoUri, Embedding(plain));
-    std::optional<UiHarness> scaledUi;
+    // The second UI's view starts with GDK_SCALE=2 through a wrapper: the environment stays as it is
+    // while the first UI's threads run.
+    const fs::path bundle = fs::temp_directory_path() / ("brelvo-scaled-view-" + std::to_string(getpid()));
+    fs::create_directories(bundle);
+    const std::string view =
+        std::string(BRELVO_LV2_DIR) + "/" + std::string(lv2::kBundleName) + "/" + std::string(lv2::kEditorViewName);
+    std::ofstream(bundle / lv2::kEditorViewName) << "#!/bin/sh\nGDK_SCALE=2 exec '" << view << "' \"$@\"\n";
+    fs::permissions(bundle / lv2::kEditorViewName, fs::perms::owner_all);
     {
-        ScopedVariable variable("GDK_SCALE", "2"); // only the second UI's view starts with it
-        scaledUi.emplace(kStereoUri, Embedding(scaled));
+        HostWindow plain(kEditorWidth, kEditorHeight);
+        HostWindow scaled(kEditorWidth, kEditorHeight);
+        scaled.Move(kEditorWidth + 20, 0);
+        UiHarness plainUi(kStereoUri, Embedding(plain));
+        UiHarness scaledUi(kStereoUri, Embedding(scaled, bundle.string() + "/"));
+        int differing = 0;
+        const auto alike = [&] {
+            const auto a = plain.Capture(0, 0, kEditorWidth, kEditorHeight);
+            const auto b = scaled.Capture(0, 0, kEditorWidth, kEditorHeight);
+            if (a.empty() || a.size() != b.size())
+                return false;
+            differing = 0;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                differing += a[i] != b[i];
+            return HandleShows(plain, kEditorWidth, kEditorHeight) && differing <= kEditorWidth * kEditorHeight / 200;
+        };
+        EXPECT_TRUE(WaitUntil(alike, 30)) << differing << " pixels differ";
     }
-    int differing = 0;
-    const auto alike = [&] {
-        const auto a = plain.Capture(0, 0, kEditorWidth, kEditorHeight);
-        const auto b = scaled.Capture(0, 0, kEditorWidth, kEditorHeight);
-        if (a.empty() || a.size() != b.size())
-            return false;
-        differing = 0;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            differing += a[i] != b[i];
-        return HandleShows(plain, kEditorWidth, kEditorHeight) && differing <= kEditorWidth * kEditorHeight / 200;
-    };
-    EXPECT_TRUE(WaitUntil(alike, 30)) << differing << " pixels differ";
+    fs::remove_all(bundle);
 }
 
 } // namespace
