@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CommandRunner.h"
+#include "WaitUntil.h"
 
 namespace brelvo {
 namespace {
@@ -216,7 +217,8 @@ TEST_F(Render, AutoOversamplingFollowsTheFilesRate)
     for (const auto& [rate, summary] : {std::pair{44100, "oversampling 4x (its latency of 5 samples compensated)"},
                                         {96000, "oversampling 2x (its latency of 5 samples compensated)"},
                                         {192000, "oversampling 1x\n"}}) {
-        const std::string in = Make("in-" + std::to_string(rate) + ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate, 0.05);
+        const std::string in =
+            Make("in-" + std::to_string(rate) + ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, rate, 0.05);
         const CommandResult r = Run(in + " " + Path("out.wav"));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find(summary), std::string::npos) << rate << " Hz:\n" << r.err;
@@ -586,10 +588,7 @@ TEST_F(Render, AnInterruptedRenderLeavesNothingBehind)
                     return true;
             return false;
         };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!temporary() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(temporary()) << "the render started writing";
+        EXPECT_TRUE(test::WaitUntil(temporary, 60)) << "the render started writing";
         kill(pid, signal);
         // The rest of the file lets the render go on to see the signal; it may stop reading first.
         std::signal(SIGPIPE, SIG_IGN);

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "WaitUntil.h"
+
 namespace brelvo::lv2test {
 
 struct PortWrite {
@@ -135,7 +137,6 @@ private:
 // throws when there is none.
 const LV2UI_Descriptor& UiDescriptor(const std::string& pluginUri, const std::string& uiUri);
 
-// Polls `condition` every 5 ms for up to `seconds`; true once it holds.
-bool WaitUntil(const std::function<bool()>& condition, double seconds = 15.0);
+using test::WaitUntil;
 
 } // namespace brelvo::lv2test

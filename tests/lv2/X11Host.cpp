@@ -12,14 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <thread>
+
+#include "WaitUntil.h"
 
 extern char** environ;
 
@@ -109,10 +109,9 @@ WaylandSession::WaylandSession()
         throw NoCompositor("weston is not installed (scripts/install-deps installs it)");
     }
     // Ready once its socket and lock file are there (it listens before it makes the lock's name known).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(fs::exists(socket) && fs::exists(socket + ".lock")) && std::chrono::steady_clock::now() < end &&
-           waitpid(pid, nullptr, WNOHANG) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test::WaitUntil(
+        [&] { return (fs::exists(socket) && fs::exists(socket + ".lock")) || waitpid(pid, nullptr, WNOHANG) != 0; },
+        20);
     if (!fs::exists(socket)) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
